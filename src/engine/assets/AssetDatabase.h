@@ -1,0 +1,82 @@
+// Packaged assets by path ("Configs/stage", "Audios/Sounds/gold"): search roots (an overlay first), a
+// cache per kind, and typed loading. An asset kind is any type with:
+//   static constexpr const char* kKind;                        // "text", "template", "audio clip"...
+//   static const std::vector<std::string>& Extensions();       // tried in order: {".json"}, {".wav", ".ogg"}
+//   static std::shared_ptr<T> LoadFromFile(const std::filesystem::path& file, const std::string& path);
+// A path that does not resolve gives null; the database logs it once at debug level.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace mp {
+
+class AssetDatabase {
+public:
+    // The process-wide database (assets are packaged with the game, not per world).
+    static AssetDatabase& Get();
+
+    // Built-in assets; overlays are searched before them, the last added first.
+    void SetBuiltInRoot(const std::filesystem::path& root) { m_builtIn = root; }
+    const std::filesystem::path& BuiltInRoot() const { return m_builtIn; }
+    void AddOverlay(const std::filesystem::path& root) { m_overlays.insert(m_overlays.begin(), root); }
+    void ClearOverlays() { m_overlays.clear(); }
+    void ClearCache() { m_cache.clear(); m_missing.clear(); }
+
+    // The file an asset path resolves to with one of the extensions, or empty.
+    std::filesystem::path Resolve(const std::string& path, const std::vector<std::string>& extensions) const;
+
+    template <class T>
+    std::shared_ptr<T> Load(const std::string& path);
+    // Drops a cached asset so the next Load reads the file again.
+    template <class T>
+    void Forget(const std::string& path) { m_cache.erase({std::type_index(typeid(T)), path}); }
+    // How many files were read from disk; lets tests tell a cache hit from a read.
+    int DiskReads() const { return m_diskReads; }
+
+private:
+    void ReportMissing(const std::string& kind, const std::string& path);
+
+    std::filesystem::path m_builtIn;
+    std::vector<std::filesystem::path> m_overlays;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> m_cache;
+    std::set<std::string> m_missing;
+    int m_diskReads = 0;
+};
+
+template <class T>
+std::shared_ptr<T> AssetDatabase::Load(const std::string& path) {
+    const auto key = std::make_pair(std::type_index(typeid(T)), path);
+    if (auto it = m_cache.find(key); it != m_cache.end()) return std::static_pointer_cast<T>(it->second);
+    const std::filesystem::path file = Resolve(path, T::Extensions());
+    std::shared_ptr<T> asset;
+    if (!file.empty()) {
+        ++m_diskReads;
+        asset = T::LoadFromFile(file, path);
+    }
+    if (!asset) {
+        ReportMissing(T::kKind, path);
+        return nullptr;
+    }
+    m_cache[key] = asset;
+    return asset;
+}
+
+// Shorthand for game code.
+template <class T>
+std::shared_ptr<T> LoadAsset(const std::string& path) { return AssetDatabase::Get().Load<T>(path); }
+
+// A whole text file ("Configs/stage" is Configs/stage.json).
+struct TextAsset {
+    static constexpr const char* kKind = "text";
+    static const std::vector<std::string>& Extensions();
+    static std::shared_ptr<TextAsset> LoadFromFile(const std::filesystem::path& file, const std::string& path);
+    std::string path;
+    std::string text;
+};
+
+} // namespace mp

@@ -1,0 +1,79 @@
+// Field reading helpers: path resolution, unknown-field checks, colours and method bindings.
+#include "engine/assets/Fields.h"
+
+#include <cstdio>
+
+namespace mp {
+
+SceneObject* LoadContext::ResolvePath(const std::string& path, SceneObject* from) const {
+    if (path.empty()) return nullptr;
+    if (path.front() == '/') return world ? world->Find(path) : nullptr;
+    if (path == "." ) return root;
+    if (root)
+        if (SceneObject* found = root->Find(path)) return found;
+    if (from && from != root)
+        if (SceneObject* found = from->Find(path)) return found;
+    return nullptr;
+}
+
+void LoadContext::ResolvePending() {
+    auto work = std::move(pending);
+    pending.clear();
+    for (auto& resolve : work) resolve();
+}
+
+void FieldReader::CheckUnknown(const std::set<std::string>& reserved) const {
+    for (auto it = m_object.begin(); it != m_object.end(); ++it)
+        if (!m_known.count(it.key()) && !reserved.count(it.key()))
+            throw LoadError(m_context.file + ": " + m_where + ": unknown field \"" + it.key() + "\"");
+}
+
+void ReadComponentFields(Component& component, FieldReader& reader) {
+    if (component.Type().readFields) component.Type().readFields(component, reader);
+}
+
+Json WriteComponentFields(Component& component) {
+    FieldWriter writer;
+    if (component.Type().writeFields) component.Type().writeFields(component, writer);
+    return writer.Out();
+}
+
+void FieldCodec<Color>::Read(const Json& j, Color& v, FieldReader&, const char*) {
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        unsigned r = 0, g = 0, b = 0, a = 255;
+        const bool ok = (s.size() == 7 && std::sscanf(s.c_str(), "#%02x%02x%02x", &r, &g, &b) == 3) ||
+                        (s.size() == 9 && std::sscanf(s.c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a) == 4);
+        detail::Expect(ok, "\"#RRGGBB\" or \"#RRGGBBAA\"", j);
+        v = Color(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+        return;
+    }
+    detail::Expect(j.is_array() && (j.size() == 3 || j.size() == 4), "[r, g, b] or [r, g, b, a]", j);
+    float c[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < j.size(); ++i) {
+        detail::Expect(j[i].is_number(), "a number", j[i]);
+        c[i] = j[i].get<float>();
+    }
+    v = Color(c[0], c[1], c[2], c[3]);
+}
+
+BoundListener BindMethod(LoadContext& context, SceneObject* self, const std::string& path, const std::string& method,
+                         const std::string& where) {
+    SceneObject* target = context.ResolvePath(path, self);
+    if (!target) throw LoadError(where + ": no object at \"" + path + "\"");
+    const size_t dot = method.find('.');
+    if (dot == std::string::npos) throw LoadError(where + ": method \"" + method + "\" is not Type.Method");
+    const std::string typeName = method.substr(0, dot);
+    const std::string methodName = method.substr(dot + 1);
+    for (const auto& c : target->Components()) {
+        if (c->Type().name != typeName) continue;
+        if (!c->Type().methods) break;
+        MethodTable table;
+        c->Type().methods(table);
+        if (const auto* invoker = table.Find(methodName)) return BoundListener{Ref<Component>(c.get()), path, method, *invoker};
+        break;
+    }
+    throw LoadError(where + ": \"" + path + "\" offers no method " + method);
+}
+
+} // namespace mp

@@ -1,0 +1,310 @@
+// Field declarations shared by loading and dumping. A component declares its fields once:
+//   template <class V> void Fields(V& v) { v("roadSize", roadSize); v("endPlant", endPlant); }
+// FieldReader fills them from a scene or template file, FieldWriter writes them into a dump line.
+// Values a file leaves out keep the constructor's defaults; an unknown name or a wrong type is a
+// LoadError naming the file and the field.
+#pragma once
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Event.h"
+#include "engine/scene/World.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace mp {
+
+using Json = nlohmann::json;
+
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A field value of the wrong shape; the reader turns it into a LoadError with file and field.
+struct FieldTypeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Shared by every reader of one tree load: references are resolved once the whole tree exists.
+struct LoadContext {
+    std::string file;
+    World* world = nullptr;
+    SceneObject* root = nullptr;
+    std::vector<std::function<void()>> pending;
+    // Finds "/Abs/Path" from the world roots, else a path relative to the tree root, else to `from`.
+    SceneObject* ResolvePath(const std::string& path, SceneObject* from) const;
+    void ResolvePending();
+};
+
+class FieldReader;
+class FieldWriter;
+
+template <class T, class Enable = void>
+struct FieldCodec;
+
+class FieldReader {
+public:
+    FieldReader(const Json& object, LoadContext& context, SceneObject* self, std::string where)
+        : m_object(object), m_context(context), m_self(self), m_where(std::move(where)) {}
+
+    template <class T>
+    void operator()(const char* name, T& value) {
+        m_known.insert(name);
+        auto it = m_object.find(name);
+        if (it == m_object.end()) return;
+        try {
+            FieldCodec<T>::Read(*it, value, *this, name);
+        } catch (const FieldTypeError& e) {
+            throw LoadError(m_context.file + ": " + m_where + "." + name + ": " + e.what());
+        }
+    }
+    // Every key of the object must be a declared field or one of `reserved`.
+    void CheckUnknown(const std::set<std::string>& reserved) const;
+    LoadContext& Context() { return m_context; }
+    SceneObject* Self() const { return m_self; }
+    std::string Describe(const char* field) const { return m_context.file + ": " + m_where + "." + field; }
+
+private:
+    const Json& m_object;
+    LoadContext& m_context;
+    SceneObject* m_self;
+    std::string m_where;
+    std::set<std::string> m_known;
+};
+
+class FieldWriter {
+public:
+    template <class T>
+    void operator()(const char* name, const T& value) {
+        m_out[name] = FieldCodec<T>::Write(value);
+    }
+    Json& Out() { return m_out; }
+
+private:
+    Json m_out = Json::object();
+};
+
+// Reads or writes every declared field of a component.
+void ReadComponentFields(Component& component, FieldReader& reader);
+Json WriteComponentFields(Component& component);
+
+// ---- codecs -----------------------------------------------------------------------------------------
+
+namespace detail {
+inline const char* JsonTypeName(const Json& j) { return j.type_name(); }
+inline void Expect(bool ok, const char* wanted, const Json& j) {
+    if (!ok) throw FieldTypeError(std::string("expected ") + wanted + ", got " + JsonTypeName(j));
+}
+template <int N>
+void ReadFloats(const Json& j, float* out) {
+    Expect(j.is_array() && j.size() == N, N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]", j);
+    for (int i = 0; i < N; ++i) {
+        Expect(j[i].is_number(), "a number", j[i]);
+        out[i] = j[i].get<float>();
+    }
+}
+template <class T>
+concept AssetKind = requires {
+    { T::kKind } -> std::convertible_to<const char*>;
+    T::Extensions();
+};
+} // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+    static void Read(const Json& j, bool& v, FieldReader&, const char*) {
+        detail::Expect(j.is_boolean(), "true or false", j);
+        v = j.get<bool>();
+    }
+    static Json Write(bool v) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static void Read(const Json& j, T& v, FieldReader&, const char*) {
+        detail::Expect(j.is_number_integer() || (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))),
+                       "an integer", j);
+        v = static_cast<T>(j.get<long long>());
+    }
+    static Json Write(T v) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void Read(const Json& j, T& v, FieldReader&, const char*) {
+        detail::Expect(j.is_number(), "a number", j);
+        v = j.get<T>();
+    }
+    static Json Write(T v) { return v; }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
+    static void Read(const Json& j, T& v, FieldReader&, const char*) {
+        detail::Expect(j.is_number_integer(), "an integer", j);
+        v = static_cast<T>(j.get<int>());
+    }
+    static Json Write(T v) { return static_cast<int>(v); }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static void Read(const Json& j, std::string& v, FieldReader&, const char*) {
+        detail::Expect(j.is_string(), "a string", j);
+        v = j.get<std::string>();
+    }
+    static Json Write(const std::string& v) { return v; }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+    static void Read(const Json& j, Vec2& v, FieldReader&, const char*) { detail::ReadFloats<2>(j, &v.x); }
+    static Json Write(const Vec2& v) { return Json::array({v.x, v.y}); }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static void Read(const Json& j, Vec3& v, FieldReader&, const char*) { detail::ReadFloats<3>(j, &v.x); }
+    static Json Write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+};
+template <>
+struct FieldCodec<Vec4> {
+    static void Read(const Json& j, Vec4& v, FieldReader&, const char*) { detail::ReadFloats<4>(j, &v.x); }
+    static Json Write(const Vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+};
+// Rotations are written as Euler angles in degrees.
+template <>
+struct FieldCodec<Quat> {
+    static void Read(const Json& j, Quat& v, FieldReader&, const char*) {
+        Vec3 e;
+        detail::ReadFloats<3>(j, &e.x);
+        v = EulerToQuat(e);
+    }
+    static Json Write(const Quat& v) { return FieldCodec<Vec3>::Write(QuatToEuler(v)); }
+};
+// Colours are [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
+template <>
+struct FieldCodec<Color> {
+    static void Read(const Json& j, Color& v, FieldReader&, const char*);
+    static Json Write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static void Read(const Json& j, std::vector<T>& v, FieldReader& r, const char* name) {
+        detail::Expect(j.is_array(), "an array", j);
+        v.clear();
+        v.resize(j.size());
+        for (size_t i = 0; i < j.size(); ++i) FieldCodec<T>::Read(j[i], v[i], r, name);
+    }
+    static Json Write(const std::vector<T>& v) {
+        Json out = Json::array();
+        for (const auto& e : v) out.push_back(FieldCodec<T>::Write(e));
+        return out;
+    }
+};
+
+// References: an object path, resolved when the whole tree exists; a component reference names the
+// object that carries the component. null or "" is no reference; a path that finds nothing is an error.
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static void Read(const Json& j, Ref<T>& v, FieldReader& r, const char* name) {
+        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+            v.Reset();
+            return;
+        }
+        detail::Expect(j.is_string(), "an object path", j);
+        std::string path = j.get<std::string>();
+        LoadContext* context = &r.Context();
+        SceneObject* self = r.Self();
+        std::string where = r.Describe(name);
+        Ref<T>* slot = &v;
+        context->pending.push_back([context, self, path, where, slot] {
+            SceneObject* target = context->ResolvePath(path, self);
+            if (!target) throw LoadError(where + ": no object at \"" + path + "\"");
+            if constexpr (std::is_same_v<T, SceneObject>) {
+                *slot = Ref<T>(target);
+            } else {
+                T* c = target->GetComponent<T>();
+                if (!c) throw LoadError(where + ": \"" + path + "\" has no " + TypeNameOf());
+                *slot = Ref<T>(c);
+            }
+        });
+    }
+    static Json Write(const Ref<T>& v) {
+        T* t = v.Get();
+        if (!t) return nullptr;
+        if constexpr (std::is_same_v<T, SceneObject>)
+            return t->Path();
+        else
+            return t->Owner().Path();
+    }
+    static std::string TypeNameOf() {
+        if constexpr (requires { T::StaticTypeName(); })
+            return T::StaticTypeName();
+        else
+            return "component of the wanted type";
+    }
+};
+
+// Assets by path; the dump writes the path back. A path that does not load is an error in data files.
+template <class T>
+struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<detail::AssetKind<T>>> {
+    static void Read(const Json& j, std::shared_ptr<T>& v, FieldReader&, const char*) {
+        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+            v.reset();
+            return;
+        }
+        detail::Expect(j.is_string(), "an asset path", j);
+        v = LoadAsset<T>(j.get<std::string>());
+        if (!v) throw FieldTypeError(std::string("no ") + T::kKind + " asset at \"" + j.get<std::string>() + "\"");
+    }
+    static Json Write(const std::shared_ptr<T>& v) {
+        if (!v) return nullptr;
+        return v->path;
+    }
+};
+
+// Event bindings: [{"target": "/Canvas", "method": "MainUI.OnStartBtnClick"}].
+template <class... Args>
+struct FieldCodec<Event<Args...>> {
+    static void Read(const Json& j, Event<Args...>& v, FieldReader& r, const char* name) {
+        detail::Expect(j.is_array(), "an array of {target, method}", j);
+        for (const auto& entry : j) {
+            detail::Expect(entry.is_object() && entry.contains("target") && entry.contains("method") &&
+                               entry["target"].is_string() && entry["method"].is_string(),
+                           "{target, method}", entry);
+            std::string path = entry["target"].get<std::string>();
+            std::string method = entry["method"].get<std::string>();
+            LoadContext* context = &r.Context();
+            SceneObject* self = r.Self();
+            std::string where = r.Describe(name);
+            Event<Args...>* event = &v;
+            context->pending.push_back([=] { event->Bound().push_back(Bind(*context, self, path, method, where)); });
+        }
+    }
+    static Json Write(const Event<Args...>& v) {
+        Json out = Json::array();
+        for (const auto& b : v.Bound()) out.push_back({{"target", b.targetPath}, {"method", b.method}});
+        return out;
+    }
+    static BoundListener Bind(LoadContext& context, SceneObject* self, const std::string& path, const std::string& method,
+                              const std::string& where);
+};
+
+BoundListener BindMethod(LoadContext& context, SceneObject* self, const std::string& path, const std::string& method,
+                         const std::string& where);
+
+template <class... Args>
+BoundListener FieldCodec<Event<Args...>>::Bind(LoadContext& context, SceneObject* self, const std::string& path,
+                                               const std::string& method, const std::string& where) {
+    return BindMethod(context, self, path, method, where);
+}
+
+} // namespace mp

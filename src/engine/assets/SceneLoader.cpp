@@ -1,0 +1,257 @@
+// Building object trees from JSON: objects, components and their fields, then references, then waking.
+#include "engine/assets/SceneLoader.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/Layers.h"
+
+#include <fstream>
+
+namespace mp {
+namespace {
+const std::set<std::string> kComponentReserved{"type", "enabled", "dump"};
+const std::set<std::string> kObjectKeys{"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                        "components", "children", "template"};
+
+std::string Where(const SceneObject& o) { return o.Path(); }
+
+void ReadPlacement(const Json& j, SceneObject& o, const std::string& file) {
+    Transform& t = o.GetTransform();
+    auto floats = [&](const char* key, Vec3& out) {
+        auto it = j.find(key);
+        if (it == j.end()) return false;
+        try {
+            detail::ReadFloats<3>(*it, &out.x);
+        } catch (const FieldTypeError& e) {
+            throw LoadError(file + ": " + Where(o) + "." + key + ": " + e.what());
+        }
+        return true;
+    };
+    Vec3 v;
+    if (floats("position", v)) t.SetLocalPosition(v);
+    if (floats("rotation", v)) t.SetLocalEulerAngles(v);
+    if (floats("scale", v)) t.SetLocalScale(v);
+}
+
+std::string StringKey(const Json& j, const char* key, const std::string& file, const std::string& where) {
+    const Json& v = j.at(key);
+    if (!v.is_string()) throw LoadError(file + ": " + where + "." + key + ": expected a string, got " + v.type_name());
+    return v.get<std::string>();
+}
+
+void ReadHeader(const Json& j, SceneObject& o, const std::string& file) {
+    if (j.contains("name")) o.SetName(StringKey(j, "name", file, Where(o)));
+    if (j.contains("tag")) o.SetTag(StringKey(j, "tag", file, Where(o)));
+    if (j.contains("layer")) o.SetLayer(Layers::NameToLayer(StringKey(j, "layer", file, Where(o))));
+    ReadPlacement(j, o, file);
+}
+
+void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context, int depth);
+
+SceneObject* BuildNode(World& world, const Json& j, SceneObject* parent, LoadContext& context, int depth) {
+    if (!j.is_object()) throw LoadError(context.file + ": an object entry must be a JSON object");
+    // A nested template is built from its own file, then takes this entry's overrides.
+    if (j.contains("template")) {
+        if (depth > 32) throw LoadError(context.file + ": templates nest too deep (a template includes itself?)");
+        const std::string path = StringKey(j, "template", context.file, parent ? parent->Path() : "/");
+        auto nested = LoadAsset<TemplateAsset>(path);
+        if (!nested) throw LoadError(context.file + ": no template at \"" + path + "\"");
+        LoadContext inner;
+        inner.file = nested->file;
+        inner.world = &world;
+        SceneObject* o = world.CreateObject(nested->tree.value("name", "Object"), parent);
+        inner.root = o;
+        BuildInto(world, nested->tree, *o, inner, depth + 1);
+        inner.ResolvePending();
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!kObjectKeys.count(it.key()) || it.key() == "components" || it.key() == "children")
+                throw LoadError(context.file + ": " + o->Path() + ": a template entry cannot set \"" + it.key() + "\"");
+        ReadHeader(j, *o, context.file);
+        if (j.contains("active")) o->SetActive(j["active"].get<bool>());
+        return o;
+    }
+    SceneObject* o = world.CreateObject(j.value("name", "Object"), parent);
+    if (!context.root) context.root = o;
+    BuildInto(world, j, *o, context, depth);
+    return o;
+}
+
+void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context, int depth) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (!kObjectKeys.count(it.key()) || it.key() == "template")
+            throw LoadError(context.file + ": " + o.Path() + ": unknown key \"" + it.key() + "\"");
+    ReadHeader(j, o, context.file);
+    if (auto it = j.find("components"); it != j.end()) {
+        if (!it->is_array()) throw LoadError(context.file + ": " + o.Path() + ".components: expected an array");
+        for (const Json& cj : *it) {
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                throw LoadError(context.file + ": " + o.Path() + ": a component needs a \"type\"");
+            const std::string typeName = cj["type"].get<std::string>();
+            const ComponentType* type = ComponentRegistry::Find(typeName);
+            if (!type || !type->create)
+                throw LoadError(context.file + ": " + o.Path() + ": unknown component type \"" + typeName + "\"");
+            Component* c = o.AddComponent(*type);
+            if (cj.contains("enabled")) c->SetEnabled(cj["enabled"].get<bool>());
+            FieldReader reader(cj, context, &o, o.Path() + "/" + typeName);
+            ReadComponentFields(*c, reader);
+            reader.CheckUnknown(kComponentReserved);
+        }
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) throw LoadError(context.file + ": " + o.Path() + ".children: expected an array");
+        for (const Json& child : *it) BuildNode(world, child, &o, context, depth);
+    }
+    if (j.contains("active")) {
+        if (!j["active"].is_boolean()) throw LoadError(context.file + ": " + o.Path() + ".active: expected true or false");
+        o.SetActive(j["active"].get<bool>());
+    }
+}
+} // namespace
+
+const std::vector<std::string>& TemplateAsset::Extensions() {
+    static const std::vector<std::string> ext{".json"};
+    return ext;
+}
+
+std::shared_ptr<TemplateAsset> TemplateAsset::LoadFromFile(const std::filesystem::path& file, const std::string& path) {
+    std::ifstream in(file);
+    if (!in) return nullptr;
+    Json tree = Json::parse(in, nullptr, false);
+    // Only an object tree is a template; other JSON (a config table) is another kind of asset.
+    if (tree.is_discarded()) {
+        Log::Error(file.string() + ": not valid JSON");
+        return nullptr;
+    }
+    if (!tree.is_object() || !tree.contains("name")) return nullptr;
+    auto asset = std::make_shared<TemplateAsset>();
+    asset->path = path;
+    asset->file = file.string();
+    asset->tree = std::move(tree);
+    return asset;
+}
+
+SceneObject* SceneLoader::BuildTree(World& world, const Json& tree, const std::string& file, SceneObject* parent) {
+    World::DormantScope dormant(world);
+    LoadContext context;
+    context.file = file;
+    context.world = &world;
+    SceneObject* root = nullptr;
+    try {
+        root = BuildNode(world, tree, parent, context, 0);
+        context.root = root;
+        context.ResolvePending();
+    } catch (...) {
+        if (root) world.DestroyNow(root);
+        throw;
+    }
+    return root;
+}
+
+SceneObject* SceneLoader::Instantiate(World& world, const TemplateAsset& asset, SceneObject* parent, bool worldPositionStays) {
+    SceneObject* o = nullptr;
+    try {
+        o = BuildTree(world, asset.tree, asset.file, parent);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("cannot instantiate \"") + asset.path + "\": " + e.what());
+        return nullptr;
+    }
+    o->SetName(o->Name() + "(Clone)");
+    if (worldPositionStays && parent) {
+        Transform& t = o->GetTransform();
+        const Vec3 p = t.LocalPosition();
+        const Quat q = t.LocalRotation();
+        t.SetPosition(p);
+        t.SetRotation(q);
+    }
+    world.Awaken(o);
+    return o;
+}
+
+SceneObject* SceneLoader::Instantiate(World& world, const std::string& templatePath, SceneObject* parent, bool worldPositionStays) {
+    auto asset = LoadAsset<TemplateAsset>(templatePath);
+    if (!asset) return nullptr;
+    return Instantiate(world, *asset, parent, worldPositionStays);
+}
+
+SceneObject* SceneLoader::Instantiate(World& world, const TemplateAsset& asset, const Vec3& position, const Quat& rotation,
+                                      SceneObject* parent) {
+    SceneObject* o = nullptr;
+    try {
+        o = BuildTree(world, asset.tree, asset.file, parent);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("cannot instantiate \"") + asset.path + "\": " + e.what());
+        return nullptr;
+    }
+    o->SetName(o->Name() + "(Clone)");
+    o->GetTransform().SetPosition(position);
+    o->GetTransform().SetRotation(rotation);
+    world.Awaken(o);
+    return o;
+}
+
+std::vector<SceneObject*> SceneLoader::BuildScene(World& world, const Json& scene, const std::string& file) {
+    if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array())
+        throw LoadError(file + ": a scene is {\"objects\": [...]}");
+    World::DormantScope dormant(world);
+    LoadContext context;
+    context.file = file;
+    context.world = &world;
+    std::vector<SceneObject*> roots;
+    for (const Json& j : scene["objects"]) {
+        context.root = nullptr;
+        roots.push_back(BuildNode(world, j, nullptr, context, 0));
+    }
+    // Scene references may cross trees; resolve once every root exists (relative ones from their owner).
+    context.root = nullptr;
+    context.ResolvePending();
+    return roots;
+}
+
+std::vector<SceneObject*> SceneLoader::BuildSceneFile(World& world, const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw LoadError(file.string() + ": cannot open the scene file");
+    Json scene = Json::parse(in, nullptr, false);
+    if (scene.is_discarded()) throw LoadError(file.string() + ": not valid JSON");
+    return BuildScene(world, scene, file.string());
+}
+
+void SceneLoader::ApplyOverride(World& world, const std::string& target, const std::string& value) {
+    const size_t dot = target.rfind('.');
+    if (dot == std::string::npos || dot == 0) throw LoadError("--set " + target + ": expected Type.field or Path/Type.field");
+    const std::string field = target.substr(dot + 1);
+    std::string owner = target.substr(0, dot);
+    std::string objectPath;
+    if (const size_t slash = owner.rfind('/'); slash != std::string::npos) {
+        objectPath = owner.substr(0, slash);
+        owner = owner.substr(slash + 1);
+    }
+    std::vector<Component*> matches;
+    auto visit = [&](auto& self, SceneObject& o) -> void {
+        for (const auto& c : o.Components())
+            if (c->Type().name == owner) matches.push_back(c.get());
+        for (const auto& child : o.Children()) self(self, *child);
+    };
+    if (objectPath.empty()) {
+        for (const auto& root : world.Roots()) visit(visit, *root);
+    } else {
+        SceneObject* o = world.Find(objectPath.front() == '/' ? objectPath : "/" + objectPath);
+        if (!o) o = world.Find(objectPath);
+        if (!o) throw LoadError("--set " + target + ": no object \"" + objectPath + "\"");
+        for (const auto& c : o->Components())
+            if (c->Type().name == owner) matches.push_back(c.get());
+    }
+    if (matches.empty()) throw LoadError("--set " + target + ": no component " + owner);
+    if (matches.size() > 1) throw LoadError("--set " + target + ": " + owner + " is on several objects; name the object");
+    Json parsed = Json::parse(value, nullptr, false);
+    if (parsed.is_discarded()) parsed = value;  // bare words are strings
+    Json object = {{field, parsed}};
+    LoadContext context;
+    context.file = "--set";
+    context.world = &world;
+    Component& c = *matches.front();
+    FieldReader reader(object, context, &c.Owner(), c.Owner().Path() + "/" + owner);
+    ReadComponentFields(c, reader);
+    reader.CheckUnknown({});
+    context.ResolvePending();
+}
+
+} // namespace mp

@@ -1,0 +1,49 @@
+// Object trees from JSON: templates instantiated under a parent, and the scene file.
+// An object is {"name", "tag", "layer", "active", "position", "rotation" (Euler degrees), "scale",
+// "components": [{"type": "Name", <fields>...}], "children": [...]}; a child may instead be
+// {"template": "Elements/MyLamp", <name/active/transform overrides>} to nest another template.
+#pragma once
+#include "engine/assets/Fields.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace mp {
+
+struct TemplateAsset {
+    static constexpr const char* kKind = "template";
+    static const std::vector<std::string>& Extensions();
+    static std::shared_ptr<TemplateAsset> LoadFromFile(const std::filesystem::path& file, const std::string& path);
+    std::string path;
+    std::string file;
+    Json tree;
+};
+
+class SceneLoader {
+public:
+    // Creates a copy of a template under `parent` named "<name>(Clone)". With worldPositionStays the
+    // template's placement is taken as world placement, otherwise as local to the parent. Returns null
+    // and logs one error if the template is broken.
+    static SceneObject* Instantiate(World& world, const TemplateAsset& asset, SceneObject* parent = nullptr,
+                                    bool worldPositionStays = false);
+    static SceneObject* Instantiate(World& world, const std::string& templatePath, SceneObject* parent = nullptr,
+                                    bool worldPositionStays = false);
+    static SceneObject* Instantiate(World& world, const TemplateAsset& asset, const Vec3& position, const Quat& rotation,
+                                    SceneObject* parent = nullptr);
+
+    // Builds every object of a scene file ({"objects": [...]}) dormant; throws LoadError.
+    static std::vector<SceneObject*> BuildScene(World& world, const Json& scene, const std::string& file);
+    static std::vector<SceneObject*> BuildSceneFile(World& world, const std::filesystem::path& file);
+    // Builds one tree dormant (throws LoadError); the caller wakes it with World::Awaken.
+    static SceneObject* BuildTree(World& world, const Json& tree, const std::string& file, SceneObject* parent);
+    // Sets one declared field from text: "Type.field" (a type with one instance) or "Path/To/Object/Type.field".
+    static void ApplyOverride(World& world, const std::string& target, const std::string& value);
+};
+
+// Shorthand for game code.
+inline SceneObject* Instantiate(const std::string& templatePath, SceneObject* parent = nullptr, bool worldPositionStays = false) {
+    return SceneLoader::Instantiate(World::Current(), templatePath, parent, worldPositionStays);
+}
+
+} // namespace mp

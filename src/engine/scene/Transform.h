@@ -1,0 +1,73 @@
+// Placement of a scene object: local position, rotation and scale, world values through the parents.
+#pragma once
+#include "engine/core/Math.h"
+
+#include <cstdint>
+
+namespace mp {
+
+class SceneObject;
+
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : m_owner(owner) {}
+
+    SceneObject& Owner() const { return m_owner; }
+    Transform* Parent() const;
+
+    const Vec3& LocalPosition() const { return m_localPosition; }
+    const Quat& LocalRotation() const { return m_localRotation; }
+    const Vec3& LocalScale() const { return m_localScale; }
+    Vec3 LocalEulerAngles() const { return QuatToEuler(m_localRotation); }
+    void SetLocalPosition(const Vec3& p);
+    void SetLocalRotation(const Quat& q);
+    void SetLocalScale(const Vec3& s);
+    void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+
+    Vec3 Position() const;
+    Quat Rotation() const;
+    Vec3 EulerAngles() const { return QuatToEuler(Rotation()); }
+    // World scale as the product of the local scales (exact without skewing rotations).
+    Vec3 LossyScale() const;
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& q);
+    void SetEulerAngles(const Vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
+
+    Vec3 Forward() const { return Rotation() * axis::Forward; }
+    Vec3 Right() const { return Rotation() * axis::Right; }
+    Vec3 Up() const { return Rotation() * axis::Up; }
+    // Turns so that forward points along `forward` (up stays as near world up as it can).
+    void SetForward(const Vec3& forward);
+
+    Vec3 TransformPoint(const Vec3& local) const { return Vec3(LocalToWorld() * Vec4(local, 1)); }
+    Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
+    Vec3 InverseTransformPoint(const Vec3& world) const { return Vec3(glm::inverse(LocalToWorld()) * Vec4(world, 1)); }
+    Vec3 InverseTransformDirection(const Vec3& world) const { return glm::inverse(Rotation()) * world; }
+
+    void LookAt(const Vec3& worldTarget, const Vec3& worldUp = axis::Up);
+    void Translate(const Vec3& worldOffset) { SetPosition(Position() + worldOffset); }
+    // Rotates by Euler angles in local space (Z, then X, then Y).
+    void Rotate(const Vec3& eulerDegrees) { SetLocalRotation(m_localRotation * EulerToQuat(eulerDegrees)); }
+    void RotateAround(const Vec3& worldAxis, float degrees);
+
+    const Mat4& LocalToWorld() const;
+    // Bumps whenever the world matrix changes; lets systems skip unchanged objects.
+    uint64_t WorldVersion() const {
+        LocalToWorld();
+        return m_worldVersion;
+    }
+
+    // Called by the hierarchy when the parent changes.
+    void MarkWorldDirty();
+
+private:
+    SceneObject& m_owner;
+    Vec3 m_localPosition{0, 0, 0};
+    Quat m_localRotation{1, 0, 0, 0};
+    Vec3 m_localScale{1, 1, 1};
+    mutable Mat4 m_world{1.0f};
+    mutable bool m_worldDirty = true;
+    mutable uint64_t m_worldVersion = 0;
+};
+
+} // namespace mp
