@@ -1,2 +1,32 @@
 // Entry point: parses the command line and runs the game headless or in a window.
-int main() { return 0; }
+#include "engine/core/Log.h"
+#include "engine/runner/GameHost.h"
+#include "engine/runner/Options.h"
+
+#include <cstdio>
+#include <iostream>
+
+#ifdef MP_HAVE_SDL
+#include "platform/sdl/DesktopApp.h"
+#endif
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto options = mp::ParseOptions(argc, argv, error);
+    if (!options) {
+        std::fprintf(stderr, "munchpunch: %s\n%s", error.c_str(), mp::UsageText());
+        return mp::kExitUsage;
+    }
+    if (options->help) {
+        std::fputs(mp::UsageText(), stdout);
+        return mp::kExitOk;
+    }
+    if (options->verbose) mp::Log::SetMinimumLevel(mp::LogLevel::Debug);
+    mp::GameHost::ConfigureAssets(*options, mp::DefaultAssetRoot());
+#ifdef MP_HAVE_SDL
+    if (!options->headless) return mp::RunDesktop(*options);
+#else
+    if (!options->headless) mp::Log::Info("this build has no window; running headless");
+#endif
+    return mp::GameHost::RunHeadless(*options, std::cout);
+}

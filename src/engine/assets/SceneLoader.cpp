@@ -91,6 +91,16 @@ void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context
                 throw LoadError(context.file + ": " + o.Path() + ": unknown component type \"" + typeName + "\"");
             Component* c = o.AddComponent(*type);
             if (cj.contains("enabled")) c->SetEnabled(cj["enabled"].get<bool>());
+            if (auto dump = cj.find("dump"); dump != cj.end()) {
+                if (!dump->is_string()) throw LoadError(context.file + ": " + o.Path() + "/" + typeName + ".dump: expected a section name");
+                world.SetDumpSection(dump->get<std::string>(), [ref = Ref<Component>(c)]() -> Json {
+                    Component* live = ref.Get();
+                    if (!live) return nullptr;
+                    Json section = WriteComponentFields(*live);
+                    live->AddToDump(section);
+                    return section;
+                });
+            }
             FieldReader reader(cj, context, &o, o.Path() + "/" + typeName);
             ReadComponentFields(*c, reader);
             reader.CheckUnknown(kComponentReserved);
@@ -140,7 +150,8 @@ SceneObject* SceneLoader::BuildTree(World& world, const Json& tree, const std::s
         context.root = root;
         context.ResolvePending();
     } catch (...) {
-        if (root) world.DestroyNow(root);
+        // The root exists as soon as the first object was made, even if building it failed.
+        if (SceneObject* partial = root ? root : context.root) world.DestroyNow(partial);
         throw;
     }
     return root;

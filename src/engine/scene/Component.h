@@ -3,6 +3,8 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +79,8 @@ public:
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
     virtual void OnControllerColliderHit(const ControllerColliderHit&) {}
+    // Adds derived state (world position, the clip playing...) to this component's dump section.
+    virtual void AddToDump(nlohmann::json& /*section*/) {}
 
 private:
     friend class SceneObject;

@@ -3,10 +3,13 @@
 
 #include "engine/coro/Sequence.h"
 #include "engine/core/Log.h"
+#include "engine/store/Settings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 namespace mp {
 namespace {
@@ -30,6 +33,7 @@ World::~World() {
     m_deadObjects.clear();
     m_deadComponents.clear();
     m_systems.clear();
+    m_settings.reset();  // saves what is pending
     if (g_current == this) g_current = m_previousCurrent;
 }
 
@@ -42,6 +46,19 @@ World& World::Current() {
 }
 
 bool World::HasCurrent() { return g_current != nullptr; }
+
+void World::SetSettings(std::unique_ptr<Settings> settings) { m_settings = std::move(settings); }
+
+Settings& World::Prefs() {
+    if (!m_settings) {
+        // Nobody chose a place: keep the values in a private temporary folder rather than a user's data.
+        std::error_code ec;
+        auto dir = std::filesystem::temp_directory_path(ec) / ("munchpunch-unsaved-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        Log::Warning("no settings store was set; using " + dir.string());
+        m_settings = Settings::Open(dir);
+    }
+    return *m_settings;
+}
 
 SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     auto object = std::make_unique<SceneObject>(*this, std::move(name));

@@ -18,6 +18,7 @@
 namespace mp {
 
 class SequenceScheduler;
+class Settings;
 
 // Clocks of the current frame. All are virtual in headless mode.
 struct Clock {
@@ -90,6 +91,9 @@ public:
     Vec2 ScreenSize() const { return m_screenSize; }
     void SetScreenSize(Vec2 size) { m_screenSize = size; }
     SequenceScheduler& Sequences() { return *m_sequences; }
+    // The stored settings the game reads and writes; the world owns them and saves them when it ends.
+    void SetSettings(std::unique_ptr<Settings> settings);
+    Settings& Prefs();
 
     // Systems: one per type, created on first ask.
     template <class T>
@@ -152,6 +156,7 @@ private:
     std::unique_ptr<SequenceScheduler> m_sequences;
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> m_systems;
     std::map<std::string, DumpSection> m_dumpSections;
+    std::unique_ptr<Settings> m_settings;
     World* m_previousCurrent = nullptr;
 };
 

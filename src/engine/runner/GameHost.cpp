@@ -1,0 +1,103 @@
+// The headless game loop and the start-up shared with the desktop build.
+#include "engine/runner/GameHost.h"
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/core/Log.h"
+#include "engine/runner/Script.h"
+#include "engine/scene/World.h"
+#include "engine/store/Settings.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace mp {
+
+std::filesystem::path DefaultAssetRoot() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::filesystem::current_path(ec) / "assets";
+    return exe.parent_path() / "assets";
+}
+
+void GameHost::ConfigureAssets(const Options& options, const std::filesystem::path& builtInRoot) {
+    auto& db = AssetDatabase::Get();
+    db.ClearOverlays();
+    db.ClearCache();
+    db.SetBuiltInRoot(builtInRoot);
+    for (const auto& dir : options.assetDirs) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec)) Log::Warning("--assets " + dir + " is not a folder; ignored");
+        else db.AddOverlay(dir);
+    }
+}
+
+void GameHost::LoadGame(World& world, const Options& options) {
+    world.SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
+    world.Rng().Seed(options.seed);
+    world.SetSettings(Settings::Open(options.dataDir.empty() ? Settings::DefaultDirectory() : std::filesystem::path(options.dataDir)));
+    const auto sceneFile = AssetDatabase::Get().Resolve("Scenes/main", {".json"});
+    if (sceneFile.empty()) throw LoadError("no scene \"Scenes/main\" in the assets");
+    const std::vector<SceneObject*> roots = SceneLoader::BuildSceneFile(world, sceneFile);
+    for (const auto& [target, value] : options.sets) SceneLoader::ApplyOverride(world, target, value);
+    for (SceneObject* root : roots) world.Awaken(root);
+}
+
+long GameHost::FrameBudget(const Options& options) {
+    if (options.frames) return *options.frames;
+    // The last frame is the first whose start is at or past the asked time.
+    if (options.seconds) return static_cast<long>(std::ceil(*options.seconds / options.dt - 1e-9));
+    return -1;
+}
+
+int GameHost::RunHeadless(const Options& options, std::ostream& out) {
+    std::vector<ScriptEvent> events;
+    if (!options.script.empty()) {
+        std::ifstream in(options.script);
+        if (!in) {
+            Log::Error("cannot read the script " + options.script);
+            return kExitScriptError;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        try {
+            events = ParseScript(text.str(), options.script);
+        } catch (const ScriptError& e) {
+            Log::Error(e.what());
+            return kExitScriptError;
+        }
+    }
+    World world;
+    try {
+        LoadGame(world, options);
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        return kExitLoadError;
+    }
+    ScriptPlayer script(std::move(events));
+    long budget = FrameBudget(options);
+    // Without a limit: as long as the script has events, else one second.
+    if (budget < 0 && options.script.empty()) budget = static_cast<long>(std::ceil(1.0 / options.dt - 1e-9));
+    for (long frame = 0; budget < 0 || frame < budget; ++frame) {
+        Pointer& pointer = world.Input();
+        pointer.down = pointer.up = false;
+        try {
+            script.BeforeFrame(world, out);
+        } catch (const ScriptError& e) {
+            out.flush();
+            Log::Error(e.what());
+            return kExitScriptError;
+        }
+        if (script.QuitRequested()) break;
+        for (const auto& file : script.TakeScreenshotRequests())
+            Log::Info("screenshot " + file + " skipped: the headless build draws nothing");
+        world.Step(options.dt);
+        world.EndOfFrame();
+        if (budget < 0 && script.Finished()) break;
+    }
+    out.flush();
+    return kExitOk;
+}
+
+} // namespace mp

@@ -1,0 +1,31 @@
+// Sets up a world for the game the same way in every build: assets, settings, the scene, overrides.
+#pragma once
+#include "engine/runner/Options.h"
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+namespace mp {
+
+class World;
+
+// Exit codes of the game binary.
+enum ExitCode : int { kExitOk = 0, kExitUsage = 1, kExitLoadError = 2, kExitScriptError = 3 };
+
+// The asset tree packaged beside the binary ("<dir of the binary>/assets").
+std::filesystem::path DefaultAssetRoot();
+
+class GameHost {
+public:
+    // Points the asset database at the built-in tree and the overlays of the options.
+    static void ConfigureAssets(const Options& options, const std::filesystem::path& builtInRoot);
+    // Builds the scene "Scenes/main" into `world`, applies --set overrides, then wakes it. Throws LoadError.
+    static void LoadGame(World& world, const Options& options);
+    // Runs the game without a window: virtual clocks, scripted input, dump lines on `out`.
+    static int RunHeadless(const Options& options, std::ostream& out);
+    // How many frames a headless run lasts; -1: until the script quits or runs out.
+    static long FrameBudget(const Options& options);
+};
+
+} // namespace mp

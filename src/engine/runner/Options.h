@@ -1,0 +1,31 @@
+// The command line of the game, shared by the headless and the desktop builds.
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mp {
+
+struct Options {
+    bool headless = false;
+    std::string dataDir;                 // empty: the default data folder
+    std::vector<std::string> assetDirs;  // overlays, searched before the built-in assets
+    unsigned seed = 1;
+    float dt = 1.0f / 60.0f;
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    std::string script;
+    std::string ads;                     // simulated ad network behaviour
+    std::vector<std::pair<std::string, std::string>> sets;  // TARGET=VALUE
+    std::string screenshot;              // saved after the last frame (desktop)
+    int width = 540, height = 960;
+    bool verbose = false;
+    bool help = false;
+};
+
+// Parses argv; on a bad argument returns nullopt and sets `error`.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+const char* UsageText();
+
+} // namespace mp

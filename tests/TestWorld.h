@@ -1,0 +1,63 @@
+// A headless world for tests: its own asset roots and settings folder, frames at a fixed time step.
+#pragma once
+#include "engine/assets/AssetDatabase.h"
+#include "engine/scene/World.h"
+#include "engine/store/Settings.h"
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace mp::test {
+
+// A temporary folder removed when the object goes.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        m_path = std::filesystem::temp_directory_path() / ("mp-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+class TestWorld {
+public:
+    static constexpr float kDt = 1.0f / 60.0f;
+
+    explicit TestWorld(const std::filesystem::path& assetRoot = MP_ASSET_DIR) {
+        auto& db = AssetDatabase::Get();
+        db.ClearOverlays();
+        db.ClearCache();
+        db.SetBuiltInRoot(assetRoot);
+        world.SetSettings(Settings::Open(data.Path()));
+    }
+    ~TestWorld() { AssetDatabase::Get().ClearCache(); }
+
+    void Frame(float dt = kDt) {
+        world.Input().down = world.Input().up = false;
+        world.Step(dt);
+        world.EndOfFrame();
+    }
+    void Frames(int n, float dt = kDt) {
+        for (int i = 0; i < n; ++i) Frame(dt);
+    }
+    void Seconds(double s, float dt = kDt) {
+        const int n = static_cast<int>(s / dt + 0.5);
+        Frames(n, dt);
+    }
+
+    TempDir data;
+    World world;
+};
+
+} // namespace mp::test
