@@ -91,6 +91,26 @@ private:
     Json m_out = Json::object();
 };
 
+template <class T>
+concept HasFieldsFor = requires(T& c, FieldReader& r, FieldWriter& w) {
+    c.Fields(r);
+    c.Fields(w);
+};
+template <class T>
+concept HasMethods = requires(MethodTable& m) { T::Methods(m); };
+
+// Binds a type's fields and methods to its record and registers it by name (see MP_REGISTER_COMPONENT).
+template <class T>
+bool RegisterComponent() {
+    ComponentType& type = MutableTypeOf<T>();
+    if constexpr (HasFieldsFor<T>) {
+        type.readFields = [](Component& c, FieldReader& r) { static_cast<T&>(c).Fields(r); };
+        type.writeFields = [](Component& c, FieldWriter& w) { static_cast<T&>(c).Fields(w); };
+    }
+    if constexpr (HasMethods<T>) type.methods = [](MethodTable& m) { T::Methods(m); };
+    return ComponentRegistry::Register(&type);
+}
+
 // Reads or writes every declared field of a component.
 void ReadComponentFields(Component& component, FieldReader& reader);
 Json WriteComponentFields(Component& component);

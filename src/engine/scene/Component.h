@@ -107,33 +107,26 @@ const ComponentType& TypeOf();
 
 namespace detail {
 template <class T>
-concept HasFieldsFor = requires(T& c, FieldReader& r, FieldWriter& w) {
-    c.Fields(r);
-    c.Fields(w);
-};
-template <class T>
-concept HasMethods = requires(MethodTable& m) { T::Methods(m); };
-
-template <class T>
 ComponentType MakeComponentType(const char* name, uint32_t hooks) {
     ComponentType type;
     type.name = name;
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         type.create = [] { return std::unique_ptr<Component>(new T()); };
     type.hooks = hooks;
-    if constexpr (HasFieldsFor<T>) {
-        type.readFields = [](Component& c, FieldReader& r) { static_cast<T&>(c).Fields(r); };
-        type.writeFields = [](Component& c, FieldWriter& w) { static_cast<T&>(c).Fields(w); };
-    }
-    if constexpr (HasMethods<T>) type.methods = [](MethodTable& m) { T::Methods(m); };
     return type;
 }
 } // namespace detail
 
+// Field and method access are bound by MP_REGISTER_COMPONENT, in the type's own .cpp file.
+template <class T>
+ComponentType& MutableTypeOf() {
+    static ComponentType type = detail::MakeComponentType<T>(T::StaticTypeName(), T::StaticHooks());
+    return type;
+}
+
 template <class T>
 const ComponentType& TypeOf() {
-    static const ComponentType type = detail::MakeComponentType<T>(T::StaticTypeName(), T::StaticHooks());
-    return type;
+    return MutableTypeOf<T>();
 }
 
 template <class T>
@@ -199,6 +192,7 @@ public:                                                                         
                                                                                                          \
 public:
 
-// Registers a component type by name for scene and template files; put it in the type's .cpp file.
+// Registers a component type by name for scene and template files, with its declared fields and
+// methods; put it in the type's .cpp file after including "engine/assets/Fields.h".
 #define MP_REGISTER_COMPONENT(TypeName) \
-    static const bool s_mpRegistered_##TypeName = ::mp::ComponentRegistry::Register(&::mp::TypeOf<TypeName>())
+    static const bool s_mpRegistered_##TypeName = ::mp::RegisterComponent<TypeName>()

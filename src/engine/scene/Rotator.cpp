@@ -11,7 +11,12 @@ MP_REGISTER_COMPONENT(Rotator);
 void Rotator::Update() {
     const Clock& clock = GetWorld().Time();
     const float dt = useRealTime ? clock.unscaledDeltaTime : clock.deltaTime;
-    GetTransform().Rotate(degreesPerSecond * dt);
+    if (dt != m_stepDt || degreesPerSecond != m_stepRates) {
+        m_stepDt = dt;
+        m_stepRates = degreesPerSecond;
+        m_step = EulerToQuat(degreesPerSecond * dt);
+    }
+    GetTransform().SetLocalRotation(GetTransform().LocalRotation() * m_step);
 }
 
 void Rotator::AddToDump(nlohmann::json& section) {

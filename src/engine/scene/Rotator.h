@@ -17,6 +17,12 @@ public:
     }
     void Update() override;
     void AddToDump(nlohmann::json& section) override;
+
+private:
+    // Steady frame times give the same step every frame; keep it instead of recomputing the sines.
+    float m_stepDt = -1;
+    Vec3 m_stepRates{0};
+    Quat m_step{1, 0, 0, 0};
 };
 
 } // namespace mp
