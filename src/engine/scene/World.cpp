@@ -303,6 +303,8 @@ void World::Step(float unscaledDeltaTime) {
     }
 
     RunStarts();
+    // Index loop: a widget handler may create a system.
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->BeforeUpdate();
     RunPhase(m_update, &Component::Update);
     m_sequences->RunFrame();
     for (auto& [type, system] : m_systems) system->AfterSequences();

@@ -48,6 +48,7 @@ public:
     virtual ~WorldSystem() = default;
     virtual void FixedStep(float /*dt*/) {}        // after every FixedUpdate of a step (physics)
     virtual void AfterFixedStep(float /*dt*/) {}   // after the physics step (trigger callbacks)
+    virtual void BeforeUpdate() {}                 // after the starts, before Update (pointer on widgets)
     virtual void AfterSequences() {}               // tweens
     virtual void BeforeDestroy(SceneObject&) {}    // an object is about to go
 };
