@@ -1,6 +1,8 @@
 // Camera projection and point conversions, and the per-world list of enabled cameras.
 #include "engine/render/Camera.h"
 
+#include "engine/assets/Fields.h"
+
 #include <algorithm>
 
 namespace mp {
@@ -10,6 +12,8 @@ MP_REGISTER_COMPONENT(Camera);
 Camera* Camera::Main() { return Main(World::Current()); }
 
 Camera* Camera::Main(World& world) { return FindWithTag(world, kMainCameraTag); }
+
+Camera* Camera::Ui() { return Ui(World::Current()); }
 
 Camera* Camera::Ui(World& world) { return FindWithTag(world, kUiCameraTag); }
 

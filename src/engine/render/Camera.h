@@ -71,6 +71,7 @@ public:
     static Camera* Main();
     static Camera* Main(World& world);
     // The interface camera: the first enabled camera tagged "UICamera", or null.
+    static Camera* Ui();
     static Camera* Ui(World& world);
     static Camera* FindWithTag(World& world, std::string_view tag);
 

@@ -1,0 +1,110 @@
+// Canvas: scale to the screen, placement in the world, and its graphics in draw order.
+#include "engine/ui/Canvas.h"
+
+#include "engine/assets/Fields.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiEventSystem.h"
+
+#include <cmath>
+
+namespace mp {
+
+MP_REGISTER_COMPONENT(Canvas);
+
+bool Canvas::IsRoot() const {
+    for (const SceneObject* o = Owner().Parent(); o; o = o->Parent())
+        if (o->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+Camera* Canvas::EventCamera() const {
+    return renderMode == RenderMode::ScreenSpaceCamera ? worldCamera.Get() : nullptr;
+}
+
+Vec4 Canvas::PixelRect() const {
+    if (const Camera* camera = EventCamera()) return camera->PixelRect();
+    const Vec2 screen = GetWorld().ScreenSize();
+    return {0, 0, screen.x, screen.y};
+}
+
+float Canvas::ScaleFactor() const {
+    const Vec4 px = PixelRect();
+    // An empty screen (a minimised window) or reference keeps canvas units as pixels.
+    if (px.z <= 0 || px.w <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    const float byWidth = std::log2(px.z / referenceResolution.x);
+    const float byHeight = std::log2(px.w / referenceResolution.y);
+    return std::exp2(byWidth + (byHeight - byWidth) * Clamp01(matchWidthOrHeight));
+}
+
+Vec2 Canvas::Size() const {
+    const Vec4 px = PixelRect();
+    return Vec2(px.z, px.w) / ScaleFactor();
+}
+
+Rect Canvas::CanvasRect() const {
+    const Vec2 size = Size();
+    return {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+}
+
+void Canvas::Layout() {
+    if (!IsRoot()) return;
+    const Vec4 px = PixelRect();
+    const float s = ScaleFactor();
+    Vec3 position;
+    Quat rotation{1, 0, 0, 0};
+    float scale = s;
+    if (const Camera* camera = EventCamera()) {
+        const Transform& ct = camera->GetTransform();
+        rotation = ct.Rotation();
+        position = ct.Position() + rotation * axis::Forward * planeDistance;
+        const float viewHeight = camera->orthographic
+                                     ? 2 * camera->orthographicSize
+                                     : 2 * planeDistance * std::tan(camera->fieldOfView * kDegToRad * 0.5f);
+        // World units per screen pixel at the plane, times pixels per canvas unit.
+        scale = px.w > 0 ? viewHeight / px.w * s : 1;
+    } else {
+        position = {px.x + px.z * 0.5f, px.y + px.w * 0.5f, 0};
+    }
+    Transform& t = GetTransform();
+    if (t.Rotation() != rotation) t.SetRotation(rotation);
+    if (t.LocalScale() != Vec3(scale)) t.SetLocalScale(Vec3(scale));
+    if (t.Position() != position) t.SetPosition(position);
+
+    const Vec2 size = Vec2(px.z, px.w) / s;
+    if (!m_laidOut || size != m_laidOutSize) {
+        m_laidOut = true;
+        m_laidOutSize = size;
+        RectTransform::ApplyTree(Owner());
+    }
+}
+
+Vec2 Canvas::WorldToScreen(const Vec3& world) const {
+    if (const Camera* camera = EventCamera()) return Vec2(camera->WorldToScreenPoint(world));
+    return Vec2(world);
+}
+
+Ray Canvas::ScreenRay(Vec2 screen) const {
+    if (const Camera* camera = EventCamera()) return camera->ScreenPointToRay(screen);
+    return {Vec3(screen, 0), axis::Forward};
+}
+
+std::vector<Graphic*> Canvas::Graphics() const {
+    std::vector<Graphic*> out;
+    auto visit = [&](auto& self, const SceneObject& o) -> void {
+        if (o.IsDestroyed() || !o.ActiveInHierarchy()) return;
+        for (const auto& c : o.Components())
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) out.push_back(g);
+        for (const auto& child : o.Children()) self(self, *child);
+    };
+    visit(visit, Owner());
+    return out;
+}
+
+void Canvas::OnEnable() { GetWorld().System<UiEventSystem>().AddCanvas(*this); }
+
+void Canvas::OnDisable() {
+    if (UiEventSystem* events = GetWorld().FindSystem<UiEventSystem>()) events->RemoveCanvas(*this);
+}
+
+} // namespace mp

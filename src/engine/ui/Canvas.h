@@ -1,0 +1,78 @@
+// The root of an interface: scales the reference resolution to the screen and places the interface
+// in the world, either as pixels (overlay) or on a plane in front of a camera.
+#pragma once
+#include "engine/render/Camera.h"
+#include "engine/scene/Component.h"
+#include "engine/ui/NamedEnum.h"
+#include "engine/ui/Rect.h"
+
+#include <vector>
+
+namespace mp {
+
+class Graphic;
+
+enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+inline constexpr const char* kRenderModeNames[] = {"ScreenSpaceOverlay", "ScreenSpaceCamera"};
+template <>
+struct FieldCodec<RenderMode> : NamedEnumCodec<RenderMode, kRenderModeNames> {};
+
+// World placement (what the renderer draws with):
+// - overlay: world units are screen pixels; the canvas centre sits at the screen centre, z 0, scaled by
+//   ScaleFactor(); draw it after every camera, without one.
+// - camera: the canvas faces `worldCamera` `planeDistance` ahead of it and exactly fills its view; draw
+//   it with that camera. Without a camera it behaves as an overlay.
+// A Canvas below another Canvas is an ordinary container; only the outermost one lays out and sorts.
+class Canvas : public Component {
+    MP_COMPONENT(Canvas)
+public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    Ref<Camera> worldCamera;
+    float planeDistance = 100;
+    Vec2 referenceResolution{1080, 1920};
+    // 0 matches the width, 1 the height, between them a blend (on the log scale).
+    float matchWidthOrHeight = 0.5f;
+    // Higher draws later, on top (among canvases of the same camera).
+    int sortingOrder = 0;
+
+    template <class V>
+    void Fields(V& v) {
+        v("renderMode", renderMode);
+        v("worldCamera", worldCamera);
+        v("planeDistance", planeDistance);
+        v("referenceResolution", referenceResolution);
+        v("matchWidthOrHeight", matchWidthOrHeight);
+        v("sortingOrder", sortingOrder);
+    }
+
+    bool IsRoot() const;
+    // The camera screen points go through; null for an overlay.
+    Camera* EventCamera() const;
+    // The pixels the canvas covers: the camera's rectangle, or the whole screen.
+    Vec4 PixelRect() const;
+    // Screen pixels per canvas unit.
+    float ScaleFactor() const;
+    // Size in canvas units, and the rectangle relative to the canvas centre.
+    Vec2 Size() const;
+    Rect CanvasRect() const;
+
+    // Places the canvas in the world and re-places every rectangle below when its size changed.
+    void Layout();
+    Vec2 WorldToScreen(const Vec3& world) const;
+    // The line through a screen point that hits the canvas plane (along +z through the pixel for overlays).
+    Ray ScreenRay(Vec2 screen) const;
+
+    // Graphics in draw order: depth first, a parent before its children, earlier siblings first. Only
+    // active objects and enabled graphics.
+    std::vector<Graphic*> Graphics() const;
+
+    void OnCreate() override { Layout(); }
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    bool m_laidOut = false;
+    Vec2 m_laidOutSize{0, 0};
+};
+
+} // namespace mp
