@@ -168,8 +168,9 @@ void Animation::Advance(float dt) {
         if (s >= 1) {
             m_fading = false;
             m_fadeTarget = nullptr;
+            // Sampled once more at weight 0, so what only they moved is put back to its rest pose.
             for (const auto& st : m_states)
-                if (st->m_enabled && st->m_fadeTo <= 0) Halt(*st);
+                if (st->m_enabled && st->m_fadeTo <= 0) st->m_ended = true;
         }
     }
     for (const auto& st : m_states) {
@@ -223,16 +224,14 @@ void Animation::Sample() {
         t.rotation = Vec4(0);
         t.scale = Vec3(0);
         t.positionWeight = t.rotationWeight = t.scaleWeight = 0;
+        t.positionTouched = t.rotationTouched = t.scaleTouched = false;
     }
     for (const auto& st : m_states) {
-        if (!st->m_enabled || st->m_weight <= 0) continue;
-        if (!st->m_bound || st->m_bindings.size() > st->m_clip->tracks.size()) Bind(*st);
+        if (!st->m_enabled) continue;
+        if (!st->m_bound) Bind(*st);
         const AnimationClip& c = *st->m_clip;
         // The state's own wrap mode decides, so a loop clip can be played once on one object.
-        AnimationClip wrap;
-        wrap.length = c.length;
-        wrap.wrapMode = st->wrapMode;
-        const float local = wrap.WrapTime(st->time);
+        const float local = WrapClipTime(st->time, c.length, st->wrapMode);
         const float w = st->m_weight;
         for (const auto& b : st->m_bindings) {
             if (b.track >= c.tracks.size()) continue;
@@ -241,6 +240,7 @@ void Animation::Sample() {
             if (track.position) {
                 t.position += w * track.position->Sample(local);
                 t.positionWeight += w;
+                t.positionTouched = true;
             }
             if (track.rotation) {
                 Quat q = track.rotation->Sample(local);
@@ -249,10 +249,12 @@ void Animation::Sample() {
                 const Vec4 ref = t.rotationWeight > 0 ? t.rotation : v;
                 t.rotation += w * (glm::dot(v, ref) < 0 ? -v : v);
                 t.rotationWeight += w;
+                t.rotationTouched = true;
             }
             if (track.scale) {
                 t.scale += w * track.scale->Sample(local);
                 t.scaleWeight += w;
+                t.scaleTouched = true;
             }
         }
     }
@@ -261,13 +263,13 @@ void Animation::Sample() {
         if (!object) continue;
         Transform& tr = object->GetTransform();
         // Weights short of one leave the remainder to the rest pose; more than one are normalised.
-        if (t.positionWeight > 0) {
+        if (t.positionTouched) {
             Vec3 p = t.position;
             if (t.positionWeight < 1) p += (1 - t.positionWeight) * t.restPosition;
             else p /= t.positionWeight;
             tr.SetLocalPosition(p);
         }
-        if (t.rotationWeight > 0) {
+        if (t.rotationTouched) {
             Vec4 r = t.rotation;
             if (t.rotationWeight < 1) {
                 Vec4 rest(t.restRotation.x, t.restRotation.y, t.restRotation.z, t.restRotation.w);
@@ -276,7 +278,7 @@ void Animation::Sample() {
             }
             if (glm::length(r) > 1e-8f) tr.SetLocalRotation(glm::normalize(Quat(r.w, r.x, r.y, r.z)));
         }
-        if (t.scaleWeight > 0) {
+        if (t.scaleTouched) {
             Vec3 s = t.scale;
             if (t.scaleWeight < 1) s += (1 - t.scaleWeight) * t.restScale;
             else s /= t.scaleWeight;

@@ -42,7 +42,7 @@ private:
     std::string m_name;
     std::shared_ptr<AnimationClip> m_clip;
     bool m_enabled = false;
-    bool m_ended = false;  // a once-clip reached its end this frame; it stops after the frame's sample
+    bool m_ended = false;  // reached its end (once-clip) or faded out this frame; stops after the frame's sample
     float m_weight = 0;
     float m_fadeFrom = 0;
     float m_fadeTo = 0;
@@ -51,7 +51,10 @@ private:
 };
 
 // Clip playback. Advances and samples in Update (the engine's per-frame phase), so a Play or CrossFade
-// called from a later phase (PostUpdate, sequences) shows from the next frame's Update on.
+// called from a later phase (PostUpdate, sequences) shows from the next frame's Update on. Child paths
+// are looked up once per clip. While clips blend, weights short of one are made up by the rest pose (an
+// object's local values when it was first animated); only the properties some playing clip has curves
+// for are written.
 class Animation : public Component {
     MP_COMPONENT(Animation)
 public:
@@ -117,6 +120,7 @@ private:
         Vec4 rotation{0};
         Vec3 scale{0};
         float positionWeight = 0, rotationWeight = 0, scaleWeight = 0;
+        bool positionTouched = false, rotationTouched = false, scaleTouched = false;
     };
 
     // Makes states for clips put into the public fields since the last call.

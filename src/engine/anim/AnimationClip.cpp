@@ -86,9 +86,9 @@ Quat QuatCurve::Sample(float time) const {
     return glm::normalize(glm::slerp(keys[next - 1].value, keys[next].value, Ease(s, interpolation)));
 }
 
-float AnimationClip::WrapTime(float time) const {
+float WrapClipTime(float time, float length, WrapMode mode) {
     if (length <= 0) return 0;
-    switch (wrapMode) {
+    switch (mode) {
         case WrapMode::Loop: {
             float t = std::fmod(time, length);
             return t < 0 ? t + length : t;

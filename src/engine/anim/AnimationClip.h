@@ -1,4 +1,14 @@
 // Keyframed clips of local transforms of child paths, and their asset kind ("<path>.anim.json").
+//
+// File format (every key but "curves" may be left out):
+//   {"length": 1.0, "frameRate": 30, "wrapMode": "loop" | "once" | "clampForever" | "pingPong",
+//    "curves": [{"path": "Body/ArmL", "property": "position" | "rotation" | "scale",
+//                "interpolation": "linear" | "smooth",
+//                "keys": [{"t": 0, "v": [0, 0, 0]}, {"frame": 15, "v": [-40, 0, 0]}]}]}
+// A key's time is "t" in seconds or "frame" at the clip's frame rate; times increase along a curve.
+// Rotations are [x, y, z] Euler degrees (Z, then X, then Y) or [x, y, z, w] quaternions; neighbouring
+// keys are joined along the shorter arc. "length" defaults to the last key's time. Only the frame rate
+// of the file turns frames into seconds: changing frameRate later does not retime a loaded clip.
 #pragma once
 #include "engine/core/Math.h"
 
@@ -34,6 +44,9 @@ struct QuatKey {
     float time = 0;
     Quat value{1, 0, 0, 0};
 };
+
+// Clip-local time in [0, length] for a playing time that may run past the ends.
+float WrapClipTime(float time, float length, WrapMode mode);
 
 // Keys sorted by time; sampling before the first or after the last key holds that key's value.
 struct Vec3Curve {
@@ -73,8 +86,7 @@ public:
     WrapMode wrapMode = WrapMode::Loop;
     std::vector<AnimationTrack> tracks;
 
-    // Clip-local time in [0, length] for a playing time that may run past the ends.
-    float WrapTime(float time) const;
+    float WrapTime(float time) const { return WrapClipTime(time, length, wrapMode); }
     // Adds (or returns) the track of a child path.
     AnimationTrack& Track(const std::string& childPath);
 };
