@@ -43,10 +43,23 @@ public:
     }
     ~TestWorld() { AssetDatabase::Get().ClearCache(); }
 
+    // One frame; the pointer's went-down / went-up flags last for that frame only, as on a device.
     void Frame(float dt = kDt) {
-        world.Input().down = world.Input().up = false;
         world.Step(dt);
         world.EndOfFrame();
+        world.Input().down = world.Input().up = false;
+    }
+    // Pointer in viewport units (0,0 bottom left, 1,1 top right), applied to the next frame.
+    void PointerDown(Vec2 viewport) {
+        Pointer& p = world.Input();
+        p.down = p.held = true;
+        p.position = viewport * world.ScreenSize();
+    }
+    void PointerMove(Vec2 viewport) { world.Input().position = viewport * world.ScreenSize(); }
+    void PointerUp() {
+        Pointer& p = world.Input();
+        p.up = true;
+        p.held = false;
     }
     void Frames(int n, float dt = kDt) {
         for (int i = 0; i < n; ++i) Frame(dt);

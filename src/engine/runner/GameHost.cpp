@@ -7,6 +7,7 @@
 #include "engine/runner/Script.h"
 #include "engine/scene/World.h"
 #include "engine/store/Settings.h"
+#include "engine/ui/UiEventSystem.h"
 
 #include <cmath>
 #include <fstream>
@@ -34,6 +35,8 @@ void GameHost::ConfigureAssets(const Options& options, const std::filesystem::pa
 }
 
 void GameHost::LoadGame(World& world, const Options& options) {
+    // Scripted presses land on the centre of the named widget, as a finger would.
+    ScriptPlayer::SetPressLocator([](World& w, const std::string& name) { return w.System<UiEventSystem>().PressPoint(name); });
     world.SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
     world.Rng().Seed(options.seed);
     world.SetSettings(Settings::Open(options.dataDir.empty() ? Settings::DefaultDirectory() : std::filesystem::path(options.dataDir)));

@@ -1,0 +1,153 @@
+// The runner: run state, running and steering, body size, contacts with the road, failure and revival.
+#pragma once
+#include "engine/anim/Animation.h"
+#include "engine/coro/Sequence.h"
+#include "engine/render/Material.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "game/SingletonComponent.h"
+
+#include <memory>
+#include <string>
+
+namespace mp {
+class CharacterController;
+}
+
+class MyCharacterControl : public mp::SingletonComponent<MyCharacterControl> {
+    MP_COMPONENT(MyCharacterControl)
+public:
+    static constexpr float ANGRY_SCALE = 3.0f;
+    static constexpr float MIN_SCALE = 0.8f;
+    static constexpr float MAX_SCALE = 2.0f;
+    static constexpr float ANGRY_TIME = 5.0f;
+    static constexpr float ANGRY_CDTIME = 10.0f;
+    static constexpr float ANGRY_STARTTIME = 2.0f;
+
+    // Scene settings.
+    mp::Ref<mp::SceneObject> fightPoint;
+    mp::Ref<mp::SceneObject> crazyEffect;
+    mp::Ref<mp::SceneObject> myFollow;
+    mp::Ref<mp::SceneObject> bodyTransform;
+    mp::Ref<mp::SceneObject> rightHandTransform;
+    mp::Vec3 startPos{0, 0, 0};
+    mp::Ref<mp::SceneObject> hairTransform;
+    mp::Ref<mp::SceneObject> headPoint;
+    float m_runSpeed = 5;
+
+    // Set at creation.
+    mp::Ref<mp::CharacterController> m_characterController;
+    mp::Ref<mp::Animation> m_animation;
+    mp::Ref<mp::SkinnedMeshRenderer> m_meshRenderer;
+
+    // Run state.
+    mp::Vec3 m_currentDirection{0, 0, 0};  // velocity of this frame; y is always -10
+    mp::Vec3 m_mousePostion{0, 0, 0};      // pointer at the previous steering sample, pixels
+    bool m_mouseHold = false;
+    mp::Ref<mp::SceneObject> m_curHair;
+    std::string m_curHairName;
+    std::string m_curClothes = "clothes";
+    std::string m_curPants = "pants";
+    std::string m_curShoes = "shoes";
+    std::shared_ptr<mp::Material> m_clothes, m_pants, m_shoes;
+    bool m_bStart = false;
+    bool m_bPush = false;
+    bool m_bPunch = false;
+    bool m_bEndRoad = false;
+    bool m_bAtFinish = false;
+    bool m_bEndFight = false;
+    bool m_bSuccess = false;
+    int m_hitTimes = 0;
+    bool m_bAngry = false;
+    float m_angryTime = 0;
+    float m_lastAngryTime = 0;
+    int m_nSlowFloor = 0;
+    float m_finishMoveDistance = 0;
+    float m_curThin = -1;
+    float m_curFat = -1;
+    float m_curScale = -1;
+
+    template <class V>
+    void Fields(V& v) {
+        v("fightPoint", fightPoint);
+        v("crazyEffect", crazyEffect);
+        v("myFollow", myFollow);
+        v("bodyTransform", bodyTransform);
+        v("rightHandTransform", rightHandTransform);
+        v("startPos", startPos);
+        v("hairTransform", hairTransform);
+        v("headPoint", headPoint);
+        v("m_runSpeed", m_runSpeed);
+        v("m_currentDirection", m_currentDirection);
+        v("m_mouseHold", m_mouseHold);
+        v("m_curHairName", m_curHairName);
+        v("m_curClothes", m_curClothes);
+        v("m_curPants", m_curPants);
+        v("m_curShoes", m_curShoes);
+        v("m_bStart", m_bStart);
+        v("m_bPush", m_bPush);
+        v("m_bPunch", m_bPunch);
+        v("m_bEndRoad", m_bEndRoad);
+        v("m_bAtFinish", m_bAtFinish);
+        v("m_bEndFight", m_bEndFight);
+        v("m_bSuccess", m_bSuccess);
+        v("m_hitTimes", m_hitTimes);
+        v("m_bAngry", m_bAngry);
+        v("m_angryTime", m_angryTime);
+        v("m_lastAngryTime", m_lastAngryTime);
+        v("m_nSlowFloor", m_nSlowFloor);
+        v("m_finishMoveDistance", m_finishMoveDistance);
+        v("m_curThin", m_curThin);
+        v("m_curFat", m_curFat);
+        v("m_curScale", m_curScale);
+    }
+
+    bool success() const { return m_bSuccess; }
+    bool bAngry() const { return m_bAngry; }
+
+    void OnCreate() override;
+    void OnStart() override;
+    // The per-frame step, after every Update of the frame.
+    void PostUpdate() override;
+    void OnTriggerEnter(mp::Collider& other) override;
+    void OnTriggerExit(mp::Collider& other) override;
+    void OnControllerColliderHit(const mp::ControllerColliderHit& hit) override;
+    void AddToDump(nlohmann::json& section) override;
+
+    // Running.
+    void StartRun();
+    mp::Vec3 GetHeadPosition() const;
+
+    // Body size and food.
+    void OnTriggerFood(mp::SceneObject& food);
+    void UpdateCurBody(int foodValue);
+    void SetScale(float fScale);
+
+    // Failure, revival and restart.
+    void Dead(const std::string& aniName);
+    mp::Sequence ToShowReBorn(std::string aniName);
+    void BackStartPoint();
+    void ResetRun(bool bContinue);
+    void ContinueRun();
+    void OnCompleteFade3();
+    void OnCompleteFade2();
+    void OnCompleteFade1();
+
+    // Contacts.
+    void OnHitDeadBox1(const mp::ControllerColliderHit& hit);
+    void OnHitDeadBox2(const mp::ControllerColliderHit& hit);
+    void OnHitMyRotateBox(const mp::ControllerColliderHit& hit);
+    void OnHitBoard(const mp::ControllerColliderHit& hit);
+    void OnHitMyLiftingBox(const mp::ControllerColliderHit& hit);
+    void OnTriggerExitRoad(mp::SceneObject& other);
+    void ShowEffect(const std::string& effectName, const mp::Vec3& position);
+
+private:
+    void UpdateMove();
+    void UpdateRotation(float delta);
+    void UpdateWallRay();
+    void UpdatePush();
+    void OnEnterEndPlant();
+    void CrossFade(const char* clip);
+    // Loses food on a hit, or dies when the food would not cover it.
+    void HitCostingFood(mp::SceneObject* touched, const char* effect);
+};

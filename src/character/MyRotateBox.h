@@ -1,0 +1,14 @@
+// A rotating obstacle: turns about its own vertical axis a fixed step every frame.
+#pragma once
+#include "engine/scene/Component.h"
+
+class MyRotateBox : public mp::Component {
+    MP_COMPONENT(MyRotateBox)
+public:
+    float rotateSpeed = 0.5f;  // degrees per frame
+
+    template <class V>
+    void Fields(V& v) { v("rotateSpeed", rotateSpeed); }
+
+    void Update() override;
+};

@@ -1,0 +1,91 @@
+// Game start-up, stage flow, purse and food value.
+#include "game/MyGameLogic.h"
+
+#include "character/MyCharacterControl.h"
+#include "engine/assets/Fields.h"
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+#include "engine/services/Haptics.h"
+#include "engine/store/Settings.h"
+#include "engine/tween/TweenManager.h"
+#include "game/SoundMusicPlayer.h"
+#include "level/MyGameStage.h"
+#include "ui/MainUI.h"
+
+#include <algorithm>
+
+using namespace mp;
+
+MP_REGISTER_COMPONENT(MyGameLogic);
+MP_REGISTER_COMPONENT(MyGameConfigs);
+
+void MyGameLogic::OnStart() {
+    GetWorld().Time().targetFrameRate = 60;
+    AddComponent<SoundMusicPlayer>();
+    Tweens(GetWorld()).Init(/*recycle=*/true, /*safeMode=*/true);
+    LoadSaveData();
+    GenStage();
+    MainUI::Instance()->ShowStartPanel(true);
+    SoundMusicPlayer::Instance()->PlayerMusic("bgm");
+    Haptics::Current().InitIOSHaptics();
+}
+
+void MyGameLogic::LoadSaveData() {
+    Settings& prefs = GetWorld().Prefs();
+    m_curStage = editorMode ? editorStage : prefs.GetInt("curstage", 1);
+    // A stored stage the table no longer has (a shortened table, a damaged value) starts over at 1.
+    const int stages = MyGameStage::Instance()->stageCount();
+    if (m_curStage < 1 || (stages > 0 && m_curStage > stages)) {
+        Log::Warning("stage " + std::to_string(m_curStage) + " is not in the stage table (1.." + std::to_string(stages) +
+                     "); starting at stage 1");
+        m_curStage = 1;
+    }
+    SoundMusicPlayer* player = SoundMusicPlayer::Instance();
+    player->muteMusic(prefs.GetInt("muteMusic", 0));
+    player->muteSound(prefs.GetInt("muteSound", 0));
+    muteShake = prefs.GetInt("muteShake", 0);
+    m_curGold = prefs.GetInt("curgold", 0);
+}
+
+void MyGameLogic::ResetStage() {
+    m_curStagePower = 0;
+    m_curRoadTrigger = 0;
+    m_curStageFood = static_cast<int>(START_FOODVALUE);
+    m_curStageGold = 0;
+    MainUI* ui = MainUI::Instance();
+    ui->UpdateStageGold(false);
+    ui->UpdateFoodValue();
+}
+
+void MyGameLogic::GenStage() {
+    ResetStage();
+    MyGameStage* stage = MyGameStage::Instance();
+    stage->m_curStage = m_curStage - 1;
+    stage->ClearRoads();
+    stage->GenRoads();
+}
+
+void MyGameLogic::NextStage() {
+    if (!editorMode) m_curStage += 1;
+    if (m_curStage > MyGameStage::Instance()->stageCount()) m_curStage = 1;
+    Settings& prefs = GetWorld().Prefs();
+    prefs.SetInt("curstage", m_curStage);
+    prefs.Save();
+    GenStage();
+}
+
+void MyGameLogic::UpdateGold(int nGold) {
+    m_curGold += nGold;
+    Settings& prefs = GetWorld().Prefs();
+    prefs.SetInt("curgold", m_curGold);
+    prefs.Save();
+    MainUI::Instance()->UpdateGold(true);
+}
+
+void MyGameLogic::ChangeStageFood(int value) {
+    // Always the registered instance, whichever copy was asked.
+    MyGameLogic* logic = Instance();
+    logic->m_curStageFood = std::clamp(logic->m_curStageFood + value, 0, MAX_FOODVALUE);
+    MyCharacterControl::Instance()->UpdateCurBody(logic->m_curStageFood);
+    MainUI::Instance()->UpdateFoodValue();
+}

@@ -1,0 +1,88 @@
+// Repeating timers driven by the physics step, identified by their callback.
+#pragma once
+#include "engine/coro/Sequence.h"
+#include "game/SingletonComponent.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <typeindex>
+
+namespace mp {
+
+// A callback with an identity: the same method on the same object (or the same free function) always
+// makes an equal TimerCallback, and equal callbacks share one key. The key is a process-wide number
+// given to each distinct identity the first time it is seen (from 2 on; 1 stands for "no callback"), so
+// different callbacks never share a key, which a plain hash could not promise.
+class TimerCallback {
+public:
+    TimerCallback() = default;
+    template <class T>
+    TimerCallback(T* object, void (T::*method)()) {
+        if (!object || !method) return;
+        m_call = [object, method] { (object->*method)(); };
+        SetIdentity(object, std::type_index(typeid(T)), &method, sizeof(method));
+    }
+    TimerCallback(void (*function)()) {
+        if (!function) return;
+        m_call = function;
+        SetIdentity(nullptr, std::type_index(typeid(void)), &function, sizeof(function));
+    }
+
+    explicit operator bool() const { return static_cast<bool>(m_call); }
+    void operator()() const {
+        if (m_call) m_call();
+    }
+    // 1 for an empty callback.
+    int Key() const;
+
+private:
+    void SetIdentity(const void* object, std::type_index type, const void* bytes, size_t size);
+    std::function<void()> m_call;
+    std::string m_identity;  // object address, type and pointer bytes
+};
+
+class TimerItem {
+public:
+    explicit TimerItem(float eTime) : _eTime(eTime), _dTime(eTime) {}
+
+    TimerCallback mIntervalHandler;
+
+    float eTime() const { return _eTime; }
+    float dTime() const { return _dTime; }
+    float escapeTime() const { return _escapeTime; }
+    bool over() const { return _bOver; }
+    void over(bool value) { _bOver = value; }
+    int Key() const { return mIntervalHandler.Key(); }
+
+    void Reset();
+    void UpdateTime(float dt);
+
+private:
+    float _eTime;
+    float _dTime;
+    float _escapeTime = 0;
+    bool _bOver = false;
+};
+
+class TimerManager : public SingletonComponent<TimerManager> {
+    MP_COMPONENT(TimerManager)
+public:
+    // Items are shared so that a returned item stays valid while the caller holds it.
+    std::map<int, std::shared_ptr<TimerItem>> timersDic;
+    std::map<int, std::shared_ptr<TimerItem>> timerTempDic;
+
+    // Registers the timer of `handle`, or restarts an existing one (keeping its first interval).
+    std::shared_ptr<TimerItem> Add(float eTime, TimerCallback handle);
+    // Marks the active timer of `handle` for removal; pending timers are not marked.
+    void Remove(const TimerCallback& handle);
+    std::shared_ptr<TimerItem> GetTimersDic(int key) const;
+
+    void FixedUpdate() override;
+
+private:
+    Sequence Merge();
+};
+
+} // namespace mp

@@ -1,0 +1,225 @@
+"""Road pieces, pickups, obstacles, effects and the stage table.
+
+Ordinary pieces are 18 long with their origin at the centre (x -3.9..3.9, z -9..9). Turn pieces of group Z
+have their origin at their near end and cover x -3.9..5.1 (right turn; mirrored for left), z 0..9: the
+runner circles the turn's pivot at radius 5.1, the builder's turn offsets, between a rounded inner
+wall of radius 1.2 and an outer wall of radius 9. The wall on the runner's right is on the "CameraRay"
+layer, so the runner's wall ray follows it through the turn.
+"""
+from common import (BOX, CONE, CYLINDER, SPHERE, arc_points, box_collider, material, mesh, obj, solid_box,
+                     visual, wall_segments, write)
+
+HALF = 3.9
+WALL_T = 0.5
+WALL_H = 1.0
+WALL_X = HALF + WALL_T / 2
+
+M = {}
+
+
+def materials():
+    M["floor"] = material("Materials/Level/Floor", "#F6F1E4")
+    M["floorStripe"] = material("Materials/Level/FloorStripe", "#FFD54F")
+    M["wallLeft"] = material("Materials/Level/WallLeft", "#FF8FB1")
+    M["wallRight"] = material("Materials/Level/WallRight", "#7CC8FF")
+    M["pillar"] = material("Materials/Level/Pillar", "#B0BEC5")
+    M["dead1"] = material("Materials/Level/DeadBox1", "#E53935")
+    M["spike"] = material("Materials/Level/Spike", "#ECEFF1")
+    M["dead2"] = material("Materials/Level/DeadBox2", "#FF6F3C")
+    M["dead2Band"] = material("Materials/Level/DeadBox2Band", "#FFE0B2")
+    M["rotate"] = material("Materials/Level/RotateBar", "#1E88E5")
+    M["rotateHub"] = material("Materials/Level/RotateHub", "#0D47A1")
+    M["lift"] = material("Materials/Level/Lifting", "#37474F")
+    M["liftStripe"] = material("Materials/Level/LiftingStripe", "#FFCA28")
+    M["board"] = material("Materials/Level/Board", "#43A047")
+    M["boardEdge"] = material("Materials/Level/BoardEdge", "#2E7D32")
+    M["endArch"] = material("Materials/Level/EndArch", "#FF4081")
+    M["checker"] = material("Materials/Level/FinishFloor", "#FFF8E1")
+    M["finishRing"] = material("Materials/Level/FinishRing", "#FFB300")
+
+
+# ---- pieces ------------------------------------------------------------------------------------------
+
+def trigger_road(center, size):
+    return obj("Trigger_Road", position=center, tag="Trigger_Road", components=[box_collider(size, trigger=True)])
+
+
+def straight_shell():
+    """Floor, side walls, a centre stripe and a support pillar of an ordinary piece."""
+    parts = [
+        solid_box("Floor", (0, -0.3, 0), (2 * HALF, 0.6, 18), M["floor"]),
+        visual("StripeA", BOX, M["floorStripe"], position=(0, 0.005, -4.5), scale=(0.35, 0.02, 6)),
+        visual("StripeB", BOX, M["floorStripe"], position=(0, 0.005, 4.5), scale=(0.35, 0.02, 6)),
+        solid_box("WallLeft", (-WALL_X, WALL_H / 2, 0), (WALL_T, WALL_H, 18), M["wallLeft"]),
+        solid_box("WallRight", (WALL_X, WALL_H / 2, 0), (WALL_T, WALL_H, 18), M["wallRight"], layer="CameraRay"),
+        visual("Pillar", CYLINDER, M["pillar"], position=(0, -3.6, 0), scale=(2.2, 3, 2.2)),
+        trigger_road((0, 1.5, 0), (2 * HALF, 3, 18)),
+    ]
+    return parts
+
+
+def food(name, x, z, value=10):
+    return {"template": "Elements/Food", "name": name, "position": [x, 0, z]}
+
+
+def piece(group, road, elements, description):
+    write(f"Elements/Roads/Group_{group}/Road_{road}.json",
+          obj(f"Road_{road}", components=[], children=straight_shell() + [obj("Elements", children=elements)]))
+    return description
+
+
+def food_line(prefix, x, z0, z1, step=2.0):
+    items, z, i = [], z0, 0
+    while z <= z1 + 1e-6:
+        items.append(food(f"{prefix}{i}", x, z))
+        z += step
+        i += 1
+    return items
+
+
+def turn_piece(side):
+    """side +1: right turn (pivot at +5.1), -1: left turn (pivot at -5.1)."""
+    s = side
+    pivot_x = 5.1 * s
+    floor_center_x = 0.6 * s
+    # Arcs from the old road's direction (+Z) round to the new one (+X for right, -X for left).
+    if s > 0:
+        outer = arc_points(pivot_x, 0, 9 + WALL_T / 2, 180, 90, 12)
+        inner = arc_points(pivot_x, 0, 1.2 - WALL_T / 2, 180, 90, 6)
+    else:
+        outer = arc_points(pivot_x, 0, 9 + WALL_T / 2, 0, 90, 12)
+        inner = arc_points(pivot_x, 0, 1.2 - WALL_T / 2, 0, 90, 6)
+    # The wall on the runner's right is the inner one in a right turn and the outer one in a left turn.
+    outer_layer = None if s > 0 else "CameraRay"
+    inner_layer = "CameraRay" if s > 0 else None
+    outer_mat = M["wallLeft"] if s > 0 else M["wallRight"]
+    inner_mat = M["wallRight"] if s > 0 else M["wallLeft"]
+    children = [
+        solid_box("Floor", (floor_center_x, -0.3, 4.5), (9.0, 0.6, 9.0), M["floor"]),
+        obj("OuterWall", children=wall_segments("Outer", outer, WALL_H, WALL_T, outer_mat, layer=outer_layer)),
+        obj("InnerWall", children=wall_segments("Inner", inner, WALL_H, WALL_T, inner_mat, layer=inner_layer)),
+        visual("Pillar", CYLINDER, M["pillar"], position=(floor_center_x, -3.6, 4.5), scale=(2.6, 3, 2.6)),
+        trigger_road((floor_center_x, 1.5, 4.5), (9.0, 3, 9.0)),
+    ]
+    road = "R" if s > 0 else "L"
+    write(f"Elements/Roads/Group_Z/Road_{road}.json", obj(f"Road_{road}", children=children))
+
+
+def pieces():
+    # Group A: food only.
+    piece("A", 1, food_line("Food", 0, -7, 7), "a line of food down the middle")
+    piece("A", 2, food_line("FoodL", -2, -7, -1) + food_line("FoodR", 2, 1, 7), "food left, then right")
+    piece("A", 3, [food(f"Food{i}", [-2.2, 0, 2.2, 0, -2.2, 0, 2.2, 0][i], -7 + 2 * i) for i in range(8)], "a food zig-zag")
+    # Group B: one deadly or costly obstacle each, with food around it.
+    piece("B", 1, [{"template": "Elements/Obstacles/DeadBox1", "name": "DeadBox", "position": [0, 0, 0]}]
+          + food_line("FoodL", -2.4, -6, 6, 3) + food_line("FoodR", 2.4, -6, 6, 3), "a deadly spike block in the middle")
+    piece("B", 2, [{"template": "Elements/Obstacles/DeadBox2", "name": "Crate1", "position": [-2.2, 0, -3]},
+                   {"template": "Elements/Obstacles/DeadBox2", "name": "Crate2", "position": [2.2, 0, 3]}]
+          + food_line("Food", 0, -7, 7, 3.5), "two crates that cost food")
+    piece("B", 3, [{"template": "Elements/Obstacles/RotateBox", "name": "Spinner", "position": [0, 0, 0]}]
+          + food_line("FoodA", 0, -8, -5, 1.5) + food_line("FoodB", 0, 5, 8, 1.5), "a spinning bar")
+    # Group C: lifting hammer, a board to go round, and a mix.
+    piece("C", 1, [{"template": "Elements/Obstacles/LiftingBox", "name": "Lift", "position": [0, 0, 0]}]
+          + food_line("Food", 0, -8, -4, 2) + food_line("FoodAfter", 0, 4, 8, 2), "a lifting hammer to time")
+    piece("C", 2, [{"template": "Elements/Obstacles/Board", "name": "BoardL", "position": [-1.95, 0, -3]},
+                   {"template": "Elements/Obstacles/Board", "name": "BoardR", "position": [1.95, 0, 4]}]
+          + food_line("FoodR", 2, -7, -4, 1.5) + food_line("FoodL", -2, 1, 7, 1.5), "boards to steer round")
+    piece("C", 3, [{"template": "Elements/Obstacles/DeadBox2", "name": "Crate", "position": [0, 0, -4]},
+                   {"template": "Elements/Obstacles/DeadBox1", "name": "DeadL", "position": [-2.6, 0, 4]},
+                   {"template": "Elements/Obstacles/DeadBox1", "name": "DeadR", "position": [2.6, 0, 4]}]
+          + food_line("Food", 0, 1, 8, 1.75), "a crate, then a gate of spikes")
+    turn_piece(+1)
+    turn_piece(-1)
+
+
+# ---- pickups and obstacles ---------------------------------------------------------------------------
+
+def elements(food_models):
+    models = [obj(name, active=(i == 0), position=(0, 0.9, 0), scale=(1.1, 1.1, 1.1),
+                  components=[mesh(path, mat, shadow=True)]) for i, (name, path, mat) in enumerate(food_models)]
+    write("Elements/Food.json", obj("Food", tag="MyFood", components=[
+        {"type": "SphereCollider", "isTrigger": True, "radius": 0.7, "center": [0, 0.9, 0]},
+        {"type": "MyFood", "rotateSpeed": 2.0, "foodValue": 10, "m_listFoods": [m["name"] for m in models]},
+    ], children=models))
+
+    spikes = [visual(f"Spike{i}", CONE, M["spike"], position=(x, 1.75, z), scale=(0.35, 0.5, 0.35))
+              for i, (x, z) in enumerate([(-0.45, -0.45), (0.45, -0.45), (-0.45, 0.45), (0.45, 0.45), (0, 0)])]
+    write("Elements/Obstacles/DeadBox1.json", obj("DeadBox1", tag="MyDeadBox_1", components=[box_collider((1.5, 1.5, 1.5), (0, 0.75, 0))], children=[
+        visual("Block", BOX, M["dead1"], position=(0, 0.75, 0), scale=(1.5, 1.5, 1.5), shadow=True)] + spikes))
+
+    write("Elements/Obstacles/DeadBox2.json", obj("DeadBox2", tag="MyDeadBox_2", components=[box_collider((2.0, 1.3, 1.3), (0, 0.65, 0))], children=[
+        visual("Crate", BOX, M["dead2"], position=(0, 0.65, 0), scale=(2.0, 1.3, 1.3), shadow=True),
+        visual("BandA", BOX, M["dead2Band"], position=(-0.6, 0.65, 0), scale=(0.2, 1.34, 1.34)),
+        visual("BandB", BOX, M["dead2Band"], position=(0.6, 0.65, 0), scale=(0.2, 1.34, 1.34))]))
+
+    # The spinning bar is the tagged, solid part; the hub in the middle only shows the axle.
+    write("Elements/Obstacles/RotateBox.json", obj("RotateBox", children=[
+        visual("Hub", CYLINDER, M["rotateHub"], position=(0, 0.5, 0), scale=(0.7, 0.5, 0.7)),
+        obj("Bar", tag="MyRotateBox", position=(0, 0.7, 0), components=[
+            {"type": "MyRotateBox", "rotateSpeed": 2.0}, box_collider((6.4, 0.6, 0.6))], children=[
+            visual("BarModel", BOX, M["rotate"], scale=(6.4, 0.6, 0.6), shadow=True)])]))
+
+    # The hammer rises and falls by its clip; touching it when down is death.
+    write("Anims/Elements/lift.anim.json", {
+        "length": 2.0, "wrapMode": "loop",
+        "curves": [{"path": "Hammer", "property": "position", "interpolation": "smooth", "keys": [
+            {"t": 0.0, "v": [0, 4.6, 0]}, {"t": 0.7, "v": [0, 4.6, 0]},
+            {"t": 1.0, "v": [0, 0.9, 0]}, {"t": 1.5, "v": [0, 0.9, 0]}, {"t": 2.0, "v": [0, 4.6, 0]}]}]})
+    write("Elements/Obstacles/LiftingBox.json", obj("LiftingBox", components=[
+        {"type": "Animation", "clip": "Anims/Elements/lift", "clips": ["Anims/Elements/lift"], "playAutomatically": True}], children=[
+        visual("PostL", BOX, M["lift"], position=(-3.6, 3.0, 0), scale=(0.4, 6.0, 0.6)),
+        visual("PostR", BOX, M["lift"], position=(3.6, 3.0, 0), scale=(0.4, 6.0, 0.6)),
+        visual("Beam", BOX, M["liftStripe"], position=(0, 6.1, 0), scale=(7.6, 0.35, 0.6)),
+        obj("Hammer", tag="MyLiftingBox", position=(0, 4.6, 0), components=[
+            {"type": "MyLiftingBox", "lifting": "Hammer"}, box_collider((6.8, 1.8, 1.2))], children=[
+            visual("Head", BOX, M["lift"], scale=(6.8, 1.8, 1.2), shadow=True),
+            visual("Stripe", BOX, M["liftStripe"], scale=(6.9, 0.3, 1.25))])]))
+
+    write("Elements/Obstacles/Board.json", obj("Board", tag="MyBoard", components=[box_collider((3.9, 2.0, 0.35), (0, 1.0, 0))], children=[
+        visual("Panel", BOX, M["board"], position=(0, 1.0, 0), scale=(3.9, 2.0, 0.35), shadow=True),
+        visual("Edge", BOX, M["boardEdge"], position=(0, 2.05, 0), scale=(4.0, 0.15, 0.4))]))
+
+
+# ---- effects -------------------------------------------------------------------------------------------
+
+def burst(name, start, end, count=24, speed=(3, 6), life=(0.5, 0.9), size=(0.35, 0.08), gravity=9, spread=70):
+    write(f"Effects/{name}.json", obj(name, components=[{
+        "type": "ParticleEmitter", "burstCount": count, "duration": 0.1, "speedMin": speed[0], "speedMax": speed[1],
+        "lifetimeMin": life[0], "lifetimeMax": life[1], "startSize": size[0], "endSize": size[1], "gravity": gravity,
+        "spread": spread, "startColor": start, "endColor": end, "shapeRadius": 0.3, "destroyWhenDone": True}]))
+
+
+def effects():
+    burst("chishiwu", "#B2FF59", "#FFEB3B00", count=14, speed=(1.5, 3), life=(0.3, 0.6), size=(0.25, 0.05), gravity=2, spread=60)
+    burst("broken_red", "#E53935", "#FF8A8000")
+    burst("broken_blue", "#1E88E5", "#90CAF900")
+    burst("broken_green", "#43A047", "#A5D6A700")
+    burst("broken_black", "#37474F", "#FFCA2800")
+    # Fireworks loop while shown; the finish area keeps them.
+    write("Effects/Fireworks.json", obj("Fireworks", components=[{
+        "type": "ParticleEmitter", "burstCount": 40, "rate": 0, "duration": 0.8, "loop": True, "speedMin": 5, "speedMax": 8,
+        "lifetimeMin": 0.8, "lifetimeMax": 1.3, "startSize": 0.4, "endSize": 0.1, "gravity": 4, "drag": 0.8, "spread": 35,
+        "startColor": "#FFEE58", "endColor": "#FF408100", "destroyWhenDone": False}]))
+
+
+# ---- stage table -----------------------------------------------------------------------------------------
+
+STAGES = [
+    "A-1,A-2,A-3,A-1",                                  # 1: food
+    "A-1,A-3,Z-R,A-2,A-1",                              # 2: a right turn
+    "A-1,A-2,Z-L,A-3,A-1,A-2",                          # 3: a left turn
+    "A-1,B-1,A-2,B-1,A-3",                              # 4: deadly spikes
+    "A-3,B-2,A-1,Z-R,B-2,A-2",                          # 5: crates cost food
+    "A-1,B-3,A-2,Z-L,B-3,A-1",                          # 6: spinning bars
+    "A-2,C-1,A-1,C-1,Z-R,A-3",                          # 7: lifting hammers
+    "A-1,C-2,A-3,Z-L,C-2,A-2,B-1",                      # 8: boards
+    "A-2,B-1,B-2,Z-R,A-1,C-3,A-3",                      # 9: mixed
+    "A-1,B-3,Z-L,C-1,A-2,Z-R,B-2,A-3",                  # 10: two turns
+    "A-3,C-3,B-1,Z-R,Z-R,A-1,C-2,B-3,A-2",              # 11: a double turn
+    "A-1,B-2,C-1,Z-L,A-3,B-3,Z-R,C-3,B-1,A-2",          # 12: everything
+    "A-2,C-2,B-1,Z-R,C-1,A-1,Z-L,B-2,C-3,Z-R,B-3,A-3",  # 13: the long one
+]
+
+
+def stage_table():
+    write("Configs/stage.json", {f"stage_{i + 1}": s for i, s in enumerate(STAGES)})

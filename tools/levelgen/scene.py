@@ -1,0 +1,248 @@
+"""The main scene: the singletons, the road builder's finish area, the runner, the cameras and the interface.
+
+Interface objects are named after the MainUI fields that hold them; the controls no field holds are
+startBtn, nextBtn, awardBtn and shopBtn. Canvas units: 1080 x 1920, (0, 0) at the centre.
+"""
+from common import BOX, CYLINDER, SPHERE, box_collider, material, mesh, obj, solid_box, visual, write
+
+UI_LAYER = "UI"
+WHITE = "#FFFFFF"
+INK = "#3A2E5C"  # outline colour of the big numbers and titles
+
+
+# ---- widget builders ---------------------------------------------------------------------------------
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5), stretch=False):
+    if stretch:
+        return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+                "anchoredPosition": [0, 0], "sizeDelta": [0, 0]}
+    return {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": list(pivot),
+            "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def image(sprite=None, color=WHITE, raycast=False, enabled=True, **fill):
+    c = {"type": "Image", "color": color, "raycastTarget": raycast}
+    if sprite:
+        c["sprite"] = sprite
+    if not enabled:
+        c["enabled"] = False
+    c.update(fill)
+    return c
+
+
+def text(s, size=48, color=WHITE, align="MiddleCenter", bold=True, outline=INK, outline_width=4.0):
+    return {"type": "Text", "text": s, "fontSize": size, "color": color, "alignment": align, "bold": bold,
+            "outlineColor": outline, "outlineWidth": outline_width, "raycastTarget": False}
+
+
+def ui(name, rect_c, *components, children=None, active=None):
+    return obj(name, layer=UI_LAYER, active=active, components=[rect_c] + list(components), children=children)
+
+
+def label(name, s, anchor=(0.5, 0.5), pos=(0, 0), size=(600, 100), font=48, **kw):
+    return ui(name, rect(anchor, pos, size), text(s, font, **kw))
+
+
+def bind(method):
+    return [{"target": "/Canvas", "method": "MainUI." + method}]
+
+
+def button(name, sprite, anchor, pos, size, methods, caption=None, font=56, icon=None, children=None):
+    kids = []
+    if icon:
+        kids.append(ui("Icon", rect((0.18, 0.55), (0, 0), (84, 84)), image(icon)))
+    if caption:
+        kids.append(label("Label", caption, (0.5, 0.55) if not icon else (0.6, 0.55), (0, 0), (size[0] - 40, size[1]), font))
+    comps = [image(sprite, raycast=True), {"type": "Button", "onClick": [b for m in methods for b in bind(m)]}]
+    return ui(name, rect(anchor, pos, size), *comps, children=kids + (children or []))
+
+
+def toggle(name, icon, icon_off, caption, y, method):
+    """One settings row: on means off (music or sound muted, vibration off); the crossed icon shows then."""
+    return ui(name + "Row", rect((0.5, 0.5), (0, y), (620, 150)), children=[
+        ui("Icon", rect((0.0, 0.5), (80, 0), (120, 120)), image(icon)),
+        label("Caption", caption, (0.5, 0.5), (10, 0), (300, 100), 50, align="MiddleLeft"),
+        ui(name, rect((1.0, 0.5), (-100, 0), (180, 96)), image("UI/Settings/switch_off", raycast=True),
+           {"type": "Toggle", "isOn": False, "graphic": "Off", "onValueChanged": bind(method)}, children=[
+            ui("Off", rect(stretch=True), image("UI/Settings/switch_on")),
+            ui("Muted", rect((0.0, 0.5), (-440, 0), (120, 120)), image(icon_off))]),
+    ])
+
+
+# ---- the interface ---------------------------------------------------------------------------------------
+
+def canvas():
+    faces = [ui(f"Face{i}", rect((0.0, 0.5), (-34, 4), (64, 64)), image(f"UI/Faces/face_{i}", enabled=(i == 3)))
+             for i in range(7)]
+    food_panel = ui("FoodPanel", rect((0.5, 0.5), (0, 0), (220, 70)), children=[
+        ui("Frame", rect((0.5, 0.5), (14, 0), (196, 40)), image("UI/Hud/foodbar_frame")),
+        ui("Fill", rect((0.0, 0.5), (30, 0), (168, 17), pivot=(0, 0.5)), image("UI/Hud/foodbar_fill")),
+    ] + faces, active=False)
+
+    run_panel = ui("RunPanel", rect(stretch=True), children=[
+        ui("Progress", rect((0.5, 1.0), (40, -150), (640, 64)), children=[
+            ui("DistanceSlider", rect(stretch=True), image("UI/Hud/progress_frame"),
+               {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "fillRect": "FillArea/Fill"}, children=[
+                ui("FillArea", rect(stretch=True), children=[
+                    ui("Fill", rect((0, 0.5), (14, 0), (612, 32), pivot=(0, 0.5)), image("UI/Hud/progress_fill"))])]),
+            ui("Flag", rect((1.0, 0.5), (30, 20), (96, 96)), image("UI/Hud/finish_flag")),
+            ui("StageBadge", rect((0.0, 0.5), (-70, 0), (120, 120)), image("UI/Common/white_circle", "#7C4DFF"), children=[
+                label("StageNumber", "1", size=(120, 120), font=64)]),
+        ]),
+        ui("StageGold", rect((1.0, 1.0), (-190, -270), (280, 90)), image("UI/Hud/pill"), children=[
+            ui("Coin", rect((0.0, 0.5), (50, 0), (80, 80)), image("UI/Hud/coin")),
+            label("StageGoldText", "0", (0.5, 0.5), (30, 0), (180, 90), 54)]),
+        ui("Crazy", rect((0.5, 1.0), (40, -250), (480, 44)), children=[
+            ui("CrazySlider", rect(stretch=True), image("UI/Hud/progress_frame", "#FFFFFFCC"),
+               {"type": "Slider", "minValue": 0, "maxValue": 2, "value": 0, "fillRect": "FillArea/Fill"}, children=[
+                ui("FillArea", rect(stretch=True), children=[
+                    ui("Fill", rect((0, 0.5), (10, 0), (460, 24), pivot=(0, 0.5)), image("UI/Hud/angry_fill"))])]),
+            ui("AngryIcon", rect((0.0, 0.5), (-50, 0), (80, 80)), image("UI/Hud/angry_icon"))]),
+    ], active=False)
+
+    click_panel = ui("ClickPanel", rect(stretch=True), children=[
+        ui("Ring", rect((0.5, 0.3), (0, 0), (200, 200)), image("UI/Hints/tap_ring")),
+        ui("TapHand", rect((0.5, 0.3), (50, -90), (220, 280)), image("UI/Hints/tap_hand")),
+        label("TapText", "TAP! TAP!", (0.5, 0.3), (0, 230), (700, 120), 84),
+    ], active=False)
+
+    start_panel = ui("StartPanel", rect(stretch=True), children=[
+        label("StageText", "Stage 1", (0.5, 1.0), (0, -330), (900, 160), 110, outline_width=7.0),
+        label("Hint", "DRAG TO STEER", (0.5, 0.0), (0, 700), (900, 90), 52),
+        ui("Track", rect((0.5, 0.0), (0, 560), (600, 120)), image("UI/Hints/drag_track")),
+        ui("HandImg", rect((0.5, 0.0), (100, 520), (220, 250)), image("UI/Hints/drag_hand")),
+        button("startBtn", "UI/Buttons/btn_start", (0.5, 0.0), (0, 300), (520, 190), ["OnStartBtnClick"], "START", 76),
+        button("shopBtn", "UI/Buttons/btn_shop", (0.0, 0.0), (130, 300), (160, 160), []),
+    ])
+
+    gold_panel = ui("GoldPanel", rect((1.0, 1.0), (-190, -120), (300, 96)), image("UI/Hud/pill"), children=[
+        ui("Coin", rect((0.0, 0.5), (50, 0), (84, 84)), image("UI/Hud/coin")),
+        label("GoldText", "0", (0.5, 0.5), (30, 0), (200, 96), 56)])
+
+    set_btn = button("SetBtn", "UI/Buttons/btn_settings", (0.0, 1.0), (110, -120), (144, 144), ["OnSetBtnClick"])
+
+    set_panel = ui("SetPanel", rect(stretch=True), children=[
+        ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#00000088", raycast=True)),
+        ui("Window", rect((0.5, 0.5), (0, 80), (800, 820)), image("UI/Panels/panel_settings", raycast=True), children=[
+            label("Title", "SETTINGS", (0.5, 1.0), (0, -90), (700, 120), 72),
+            toggle("MusicToggle", "UI/Settings/icon_music", "UI/Settings/icon_music_off", "Music", 130, "OnMusicToggleChange"),
+            toggle("SoundToggle", "UI/Settings/icon_sound", "UI/Settings/icon_sound_off", "Sound", -40, "OnSoundToggleChange"),
+            toggle("ShakeToggle", "UI/Settings/icon_vibrate", "UI/Settings/icon_vibrate_off", "Vibration", -210, "OnShakeToggleChange"),
+        ]),
+    ], active=False)
+
+    fail_panel = ui("FailPanel", rect(stretch=True), children=[
+        ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#00000099", raycast=True)),
+        ui("Window", rect((0.5, 0.5), (0, 60), (880, 1000)), image("UI/Panels/panel_fail"), children=[
+            label("FailStageText", "Stage 1", (0.5, 1.0), (0, -110), (800, 120), 80),
+            label("Title", "FAILED!", (0.5, 1.0), (0, -260), (800, 150), 110, color="#FF5252", outline="#FFFFFF", outline_width=6.0),
+            label("RestartNumber", "3", (0.5, 0.5), (0, -40), (300, 200), 160),
+        ]),
+        button("RebornBtn", "UI/Buttons/btn_revive", (0.5, 0.5), (0, -280), (420, 160), ["OnRebornBtnClick", "RebornCallBack"],
+               "REVIVE", 58, icon="UI/Movie_ICON"),
+        button("RestartBtn", "UI/Buttons/btn_restart", (0.5, 0.5), (0, -480), (420, 160), ["OnReStartBtnClick"], "RESTART", 58),
+    ], active=False)
+
+    countdown = ui("Countdown", rect(stretch=True), children=[
+        ui(f"StartNumber{n}", rect((0.5, 0.55), (0, 0), (320, 400)), image(f"UI/Countdown/num_{n}", enabled=False))
+        for n in (3, 2, 1)])
+
+    wait_panel = ui("WaitAdPanel", rect(stretch=True), children=[
+        ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#000000AA", raycast=True)),
+        ui("Spinner", rect((0.5, 0.5), (0, 60), (160, 160)), image("UI/Common/spinner"), {"type": "Rotator", "degreesPerSecond": [0, 0, -240], "useRealTime": True}),
+        label("Text", "Loading video...", (0.5, 0.5), (0, -100), (800, 100), 56)], active=False)
+
+    P = "/Canvas/"
+    main_ui = {
+        "type": "MainUI", "dump": "ui",
+        "uiCanvas": "/Canvas", "stageText": P + "StartPanel/StageText", "goldText": P + "GoldPanel/GoldText",
+        "stageGoldText": P + "RunPanel/StageGold/StageGoldText", "stageNumber": P + "RunPanel/Progress/StageBadge/StageNumber",
+        "restartNumber": P + "FailPanel/Window/RestartNumber", "failStageText": P + "FailPanel/Window/FailStageText",
+        "handImg": P + "StartPanel/HandImg", "startNumber3": P + "Countdown/StartNumber3", "startNumber2": P + "Countdown/StartNumber2",
+        "startNumber1": P + "Countdown/StartNumber1", "foodPrgImage": P + "FoodPanel/Fill", "clickHandImage": P + "ClickPanel/TapHand",
+        "circleImage": P + "ClickPanel/Ring", "statusImages": [P + f"FoodPanel/Face{i}" for i in range(7)],
+        "startPanel": P + "StartPanel", "runPanel": P + "RunPanel", "foodPanel": P + "FoodPanel", "clickPanel": P + "ClickPanel",
+        "failPanel": P + "FailPanel", "setPanel": P + "SetPanel", "goldPanel": P + "GoldPanel", "restartBtn": P + "FailPanel/RestartBtn",
+        "rebornBtn": P + "FailPanel/RebornBtn", "setBtn": P + "SetBtn",
+        "musicToggle": P + "SetPanel/Window/MusicToggleRow/MusicToggle", "soundToggle": P + "SetPanel/Window/SoundToggleRow/SoundToggle",
+        "shakeToggle": P + "SetPanel/Window/ShakeToggleRow/ShakeToggle",
+        "distanceSlider": P + "RunPanel/Progress/DistanceSlider", "crazySlider": P + "RunPanel/Crazy/CrazySlider",
+        "waitAdPanel": P + "WaitAdPanel",
+    }
+    return obj("Canvas", layer=UI_LAYER, components=[
+        {"type": "Canvas", "renderMode": "ScreenSpaceCamera", "worldCamera": "/UICamera", "planeDistance": 10,
+         "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5},
+        {"type": "RectTransform"}, main_ui,
+    ], children=[run_panel, food_panel, click_panel, start_panel, gold_panel, set_panel, set_btn, fail_panel, countdown, wait_panel])
+
+
+# ---- the world -------------------------------------------------------------------------------------------
+
+def finish_area():
+    floor = material("Materials/Level/FinishFloor", "#FFF8E1")
+    ring = material("Materials/Level/FinishRing", "#FFB300")
+    arch = material("Materials/Level/EndArch", "#FF4081")
+    wall_l = material("Materials/Level/WallLeft", "#FF8FB1")
+    wall_r = material("Materials/Level/WallRight", "#7CC8FF")
+    end_plant = obj("EndPlant", tag="EndPlant", components=[box_collider((7.8, 3, 2), (0, 1.5, -7.5), trigger=True)], children=[
+        solid_box("Floor", (0, -0.3, 0), (7.8, 0.6, 18), floor),
+        solid_box("WallLeft", (-4.15, 0.5, 0), (0.5, 1.0, 18), wall_l),
+        solid_box("WallRight", (4.15, 0.5, 0), (0.5, 1.0, 18), wall_r, layer="CameraRay"),
+        visual("ArchL", BOX, arch, position=(-4.6, 2.6, -7.5), scale=(0.6, 5.2, 0.6)),
+        visual("ArchR", BOX, arch, position=(4.6, 2.6, -7.5), scale=(0.6, 5.2, 0.6)),
+        visual("ArchTop", BOX, arch, position=(0, 5.4, -7.5), scale=(9.8, 0.8, 0.8)),
+        visual("Pillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 0), scale=(2.2, 3, 2.2)),
+    ])
+    finish_plant = obj("FinishPlant", children=[
+        solid_box("Floor", (0, -0.3, 2), (12, 0.6, 18), floor),
+        visual("Ring", CYLINDER, ring, position=(0, 0.02, 5), scale=(7, 0.02, 7)),
+        solid_box("WallBack", (0, 0.5, 11.25), (12.5, 1.0, 0.5), wall_l),
+        solid_box("WallLeft", (-6.25, 0.5, 2), (0.5, 1.0, 18), wall_l),
+        solid_box("WallRight", (6.25, 0.5, 2), (0.5, 1.0, 18), wall_r),
+        visual("Pillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 2), scale=(3.2, 3, 3.2)),
+        obj("SandBgPoint", position=(0, 0, 6)),
+        obj("FightPoint", position=(0, 0, 3.6)),
+        obj("Lihua1", position=(-5, 0.5, 9), active=False, children=[{"template": "Effects/Fireworks", "name": "Burst"}]),
+        obj("Lihua2", position=(5, 0.5, 9), active=False, children=[{"template": "Effects/Fireworks", "name": "Burst"}]),
+    ])
+    return end_plant, finish_plant
+
+
+def scene():
+    start = material("Materials/Level/StartPad", "#FFE082")
+    sea = material("Materials/Level/Sea", "#6EC6FF")
+    end_plant, finish_plant = finish_area()
+    objects = [
+        obj("GameLogic", components=[{"type": "MyGameLogic", "dump": "logic"}, {"type": "MyGameConfigs"}, {"type": "TimerManager"}]),
+        obj("Environment", children=[
+            visual("Sea", BOX, sea, position=(0, -6.5, 60), scale=(600, 1, 600)),
+            solid_box("StartPad", (0, -0.3, -4.5), (7.8, 0.6, 9), start),
+            solid_box("StartBack", (0, 0.5, -9.25), (8.8, 1.0, 0.5), material("Materials/Level/WallLeft", "#FF8FB1")),
+            solid_box("StartLeft", (-4.15, 0.5, -4.5), (0.5, 1.0, 9), material("Materials/Level/WallLeft", "#FF8FB1")),
+            solid_box("StartRight", (4.15, 0.5, -4.5), (0.5, 1.0, 9), material("Materials/Level/WallRight", "#7CC8FF"), layer="CameraRay"),
+            visual("StartPillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, -4.5), scale=(2.2, 3, 2.2)),
+        ]),
+        obj("GameStage", components=[{
+            "type": "MyGameStage", "dump": "stage", "endPlant": "/EndPlant", "finishPlant": "/FinishPlant",
+            "sandBgPoint": "/FinishPlant/SandBgPoint", "lihuaEffect1": "/FinishPlant/Lihua1", "lihuaEffect2": "/FinishPlant/Lihua2"}]),
+        end_plant,
+        finish_plant,
+        obj("MyFollow", position=(0, 0, -3)),
+        obj("Character", position=(0, 0, -3), components=[
+            {"type": "CharacterController", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0], "skinWidth": 0.02, "stepOffset": 0.3},
+            {"type": "MyCharacterControl", "dump": "character", "fightPoint": "/FinishPlant/FightPoint", "myFollow": "/MyFollow",
+             "bodyTransform": "/Character/Runner/Body", "rightHandTransform": "/Character/Runner/Body/ArmR/HandR",
+             "hairTransform": "/Character/Runner/Body/Head/Hair", "headPoint": "/Character/Runner/Body/HeadPoint",
+             "startPos": [0, 0, -3], "m_runSpeed": 5}],
+            children=[{"template": "Characters/Runner", "name": "Runner"}]),
+        obj("MainCamera", tag="MainCamera", position=(0, 5, -12), components=[
+            {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 250, "cullingMask": 0xFFFFFFFF & ~(1 << 5),
+             "depth": 0, "clearFlags": "Skybox"},
+            {"type": "MyFollowCamera", "dump": "camera"}]),
+        obj("UICamera", tag="UICamera", position=(0, 0, -1000), components=[
+            {"type": "Camera", "orthographic": True, "orthographicSize": 5, "nearClipPlane": 0.3, "farClipPlane": 100,
+             "cullingMask": 1 << 5, "depth": 1, "clearFlags": "Depth"},
+            {"type": "UICamera"}]),
+        canvas(),
+    ]
+    write("Scenes/main.json", {"objects": objects})
