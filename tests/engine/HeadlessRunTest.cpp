@@ -1,4 +1,5 @@
 // The game binary run headless on a small scene: dump lines, determinism, exit codes.
+#include "GameRun.h"
 #include "TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -11,37 +12,16 @@
 #include <sys/wait.h>
 
 namespace {
-struct GameRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-GameRun RunGame(const std::string& args) {
-    const std::string cmd = std::string(MP_GAME_BINARY) + " --headless --assets " + MP_TEST_FIXTURES + " " + args + " 2>/dev/null";
-    GameRun run;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+mp::test::GameRun RunGame(const std::string& args) {
+    return mp::test::RunGame("--assets " + std::string(MP_TEST_FIXTURES) + " " + args);
 }
-
-std::vector<nlohmann::json> Lines(const std::string& out) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
+std::vector<nlohmann::json> Lines(const std::string& out) { return mp::test::GameRun{0, out}.Lines(); }
 } // namespace
 
 TEST(HeadlessRunTest, ScriptedRunPrintsDumpLinesAndIsDeterministic) {
     mp::test::TempDir data;
     const std::string args = "--seconds 2 --script " + std::string(MP_TEST_FIXTURES) + "/script.json --data-dir " + data.Path().string();
-    const GameRun first = RunGame(args);
+    const mp::test::GameRun first = RunGame(args);
     ASSERT_EQ(first.exitCode, 0);
     const auto lines = Lines(first.out);
     ASSERT_EQ(lines.size(), 2u) << "the dump at t=2 falls after the last of the 120 frames";
@@ -51,7 +31,7 @@ TEST(HeadlessRunTest, ScriptedRunPrintsDumpLinesAndIsDeterministic) {
     // 45 degrees per second of roll for one second.
     EXPECT_NEAR(lines[1]["windmill"]["euler"][2].template get<double>(), 45.0, 0.01);
     EXPECT_EQ(lines[1]["windmill"]["degreesPerSecond"], nlohmann::json::array({0.0, 0.0, 45.0}));
-    const GameRun second = RunGame(args);
+    const mp::test::GameRun second = RunGame(args);
     EXPECT_EQ(second.out, first.out);
 }
 
@@ -83,7 +63,7 @@ TEST(HeadlessRunTest, BadInputExitsNonZero) {
 TEST(HeadlessRunTest, QuitEndsTheRunAndSetChangesAField) {
     mp::test::TempDir dir;
     std::ofstream(dir.Path() / "q.json") << R"([{"t":0.5,"dump":true},{"t":0.5,"quit":true},{"t":1,"dump":true}])";
-    const GameRun run = RunGame("--seconds 5 --set Windmill/Rotator.degreesPerSecond=[0,0,90] --script " + (dir.Path() / "q.json").string() +
+    const mp::test::GameRun run = RunGame("--seconds 5 --set Windmill/Rotator.degreesPerSecond=[0,0,90] --script " + (dir.Path() / "q.json").string() +
                             " --data-dir " + dir.Path().string());
     ASSERT_EQ(run.exitCode, 0);
     const auto lines = Lines(run.out);

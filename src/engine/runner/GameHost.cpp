@@ -3,11 +3,19 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/runner/Script.h"
 #include "engine/scene/World.h"
 #include "engine/store/Settings.h"
+#include "engine/anim/Animation.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiDump.h"
 #include "engine/ui/UiEventSystem.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <fstream>
@@ -34,18 +42,51 @@ void GameHost::ConfigureAssets(const Options& options, const std::filesystem::pa
     }
 }
 
+namespace {
+template <class Visit>
+void ForEachObject(World& world, Visit&& visit) {
+    auto walk = [&](auto& self, SceneObject& o) -> void {
+        visit(o);
+        for (const auto& child : o.Children()) self(self, *child);
+    };
+    for (const auto& root : world.Roots()) walk(walk, *root);
+}
+
+// Engine-wide dump sections: the clip of every animated object, and the state of every control and text.
+void AddEngineDumpSections(World& world) {
+    world.SetDumpSection("animations", [&world] {
+        nlohmann::json out = nlohmann::json::object();
+        ForEachObject(world, [&](SceneObject& o) {
+            if (auto* anim = o.GetComponent<Animation>(); anim && o.ActiveInHierarchy() && anim->IsPlaying())
+                out[o.Path()] = anim->CurrentClip();
+        });
+        return out;
+    });
+    world.SetDumpSection("widgets", [&world] {
+        nlohmann::json out = nlohmann::json::object();
+        ForEachObject(world, [&](SceneObject& o) {
+            if (o.GetComponent<Text>() || o.GetComponent<Button>() || o.GetComponent<Toggle>()) out[o.Path()] = DumpWidget(o);
+        });
+        return out;
+    });
+}
+} // namespace
+
 void GameHost::LoadGame(World& world, const Options& options) {
     // Scripted presses land on the centre of the named widget, as a finger would.
     ScriptPlayer::SetPressLocator([](World& w, const std::string& name) { return w.System<UiEventSystem>().PressPoint(name); });
     world.SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
     world.Rng().Seed(options.seed);
+    world.System<AudioSystem>();  // "sounds" and "music" are in every dump line, also before a sound plays
     world.SetSettings(Settings::Open(options.dataDir.empty() ? Settings::DefaultDirectory() : std::filesystem::path(options.dataDir)));
     const auto sceneFile = AssetDatabase::Get().Resolve("Scenes/main", {".json"});
     if (sceneFile.empty()) throw LoadError("no scene \"Scenes/main\" in the assets");
     const std::vector<SceneObject*> roots = SceneLoader::BuildSceneFile(world, sceneFile);
     for (const auto& [target, value] : options.sets) SceneLoader::ApplyOverride(world, target, value);
     for (SceneObject* root : roots) world.Awaken(root);
+    AddEngineDumpSections(world);
 }
+
 
 long GameHost::FrameBudget(const Options& options) {
     if (options.frames) return *options.frames;
