@@ -1,6 +1,7 @@
 // Clip curves: sampling, wrapping, and reading clip files.
 #include "engine/anim/AnimationClip.h"
 
+#include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -217,15 +218,7 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& json, const s
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::LoadFromFile(const std::filesystem::path& file, const std::string& path) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    try {
-        const Json json = Json::parse(in);
-        return FromJson(json, path);
-    } catch (const std::exception& e) {
-        Log::Error(file.string() + ": " + e.what());
-        return nullptr;
-    }
+    return LoadJsonAsset<AnimationClip>(file, [&](const Json& json) { return FromJson(json, path); });
 }
 
 } // namespace mp

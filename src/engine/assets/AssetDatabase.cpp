@@ -3,6 +3,8 @@
 
 #include "engine/core/Log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +35,18 @@ std::filesystem::path AssetDatabase::Resolve(const std::string& path, const std:
 
 void AssetDatabase::ReportMissing(const std::string& kind, const std::string& path) {
     if (m_missing.insert(kind + ":" + path).second) Log::Debug("no " + kind + " asset at \"" + path + "\"");
+}
+
+std::shared_ptr<void> LoadJsonAssetErased(const std::filesystem::path& file,
+                                          const std::function<std::shared_ptr<void>(const nlohmann::json&)>& build) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    try {
+        return build(nlohmann::json::parse(in));
+    } catch (const std::exception& e) {
+        Log::Error(file.string() + ": " + e.what());
+        return nullptr;
+    }
 }
 
 const std::vector<std::string>& TextAsset::Extensions() {

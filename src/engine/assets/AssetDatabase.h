@@ -5,7 +5,10 @@
 //   static std::shared_ptr<T> LoadFromFile(const std::filesystem::path& file, const std::string& path);
 // A path that does not resolve gives null; the database logs it once at debug level.
 #pragma once
+#include <nlohmann/json_fwd.hpp>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -69,6 +72,17 @@ std::shared_ptr<T> AssetDatabase::Load(const std::string& path) {
 // Shorthand for game code.
 template <class T>
 std::shared_ptr<T> LoadAsset(const std::string& path) { return AssetDatabase::Get().Load<T>(path); }
+
+// Reads a JSON asset file and builds the asset from it; a file that does not parse, or whose builder
+// throws, gives null with one error line naming the file.
+template <class T>
+std::shared_ptr<T> LoadJsonAsset(const std::filesystem::path& file, const std::function<std::shared_ptr<T>(const nlohmann::json&)>& build);
+std::shared_ptr<void> LoadJsonAssetErased(const std::filesystem::path& file,
+                                          const std::function<std::shared_ptr<void>(const nlohmann::json&)>& build);
+template <class T>
+std::shared_ptr<T> LoadJsonAsset(const std::filesystem::path& file, const std::function<std::shared_ptr<T>(const nlohmann::json&)>& build) {
+    return std::static_pointer_cast<T>(LoadJsonAssetErased(file, [&](const nlohmann::json& j) -> std::shared_ptr<void> { return build(j); }));
+}
 
 // A whole text file ("Configs/stage" is Configs/stage.json).
 struct TextAsset {

@@ -139,15 +139,7 @@ std::shared_ptr<Material> Material::FromJson(const Json& json, const std::string
 }
 
 std::shared_ptr<Material> Material::LoadFromFile(const std::filesystem::path& file, const std::string& path) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    try {
-        const Json json = Json::parse(in);
-        return FromJson(json, path);
-    } catch (const std::exception& e) {
-        Log::Error(file.string() + ": " + e.what());
-        return nullptr;
-    }
+    return LoadJsonAsset<Material>(file, [&](const Json& json) { return FromJson(json, path); });
 }
 
 } // namespace mp

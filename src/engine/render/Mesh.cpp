@@ -1,6 +1,7 @@
 // Mesh helpers (normals, bounds, checks) and reading mesh files.
 #include "engine/render/Mesh.h"
 
+#include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -206,15 +207,7 @@ std::shared_ptr<Mesh> Mesh::FromJson(const Json& json, const std::string& path) 
 }
 
 std::shared_ptr<Mesh> Mesh::LoadFromFile(const std::filesystem::path& file, const std::string& path) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    try {
-        const Json json = Json::parse(in);
-        return FromJson(json, path);
-    } catch (const std::exception& e) {
-        Log::Error(file.string() + ": " + e.what());
-        return nullptr;
-    }
+    return LoadJsonAsset<Mesh>(file, [&](const Json& json) { return FromJson(json, path); });
 }
 
 } // namespace mp
