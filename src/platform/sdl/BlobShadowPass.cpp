@@ -1,0 +1,140 @@
+// Blob placement on the ground below casters, and the two-step alpha-mask drawing.
+#include "platform/sdl/BlobShadowPass.h"
+
+#include "platform/sdl/MeshPass.h"
+#include "platform/sdl/RenderContext.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace mp {
+namespace {
+constexpr float kLift = 0.02f;         // above the ground, against depth fighting
+constexpr float kSpread = 1.2f;        // disc size relative to the caster's footprint
+constexpr float kStepTolerance = 0.25f;  // of the caster's height: how far it may sink into its ground
+} // namespace
+
+BlobShadowPass::BlobShadowPass(RenderContext& context, MeshPass& meshes) : m_context(context), m_meshes(meshes) {}
+
+BlobShadowPass::~BlobShadowPass() {
+    if (m_vao) glDeleteVertexArrays(1, &m_vao);
+    if (m_vbo) glDeleteBuffers(1, &m_vbo);
+    if (m_ibo) glDeleteBuffers(1, &m_ibo);
+}
+
+void BlobShadowPass::Prepare(const FrameScene&) {
+    const Environment& env = m_context.environment;
+    m_blobs.clear();
+    for (const ShadowCaster& c : m_meshes.Casters()) {
+        const Vec3 center = Vec3(c.model * Vec4(c.local.Center(), 1));
+        const float height = c.world.max.y - c.world.min.y;
+        float ground = 0;
+        if (!m_meshes.GroundBelow(center.x, center.z, c.world.min.y + height * kStepTolerance, ground)) continue;
+        const float above = std::max(0.0f, c.world.min.y - ground);
+        if (above >= env.shadowFadeHeight) continue;
+        const float fade = 1 - above / env.shadowFadeHeight;
+        const float strength = env.shadowStrength * fade;
+        // The footprint: the two longest of the box's half axes seen from above.
+        const Vec3 half = c.local.Size() * 0.5f;
+        std::array<Vec2, 3> axes;
+        for (int i = 0; i < 3; ++i) axes[i] = Vec2(c.model[i].x, c.model[i].z) * half[i];
+        std::sort(axes.begin(), axes.end(), [](const Vec2& a, const Vec2& b) { return glm::dot(a, a) > glm::dot(b, b); });
+        const float grow = kSpread * (1 + 0.3f * (1 - fade));
+        const Vec2 a = axes[0] * grow, b = axes[1] * grow;
+        if (glm::dot(a, a) < 1e-8f) continue;
+        const Vec2 mid{center.x, center.z};
+        const float y = ground + kLift;
+        Blob blob{c.layer, {}};
+        const Vec2 corners[4] = {mid - a - b, mid - a + b, mid + a + b, mid + a - b};
+        const Vec2 disc[4] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (int i = 0; i < 4; ++i) blob.corners[i] = {{corners[i].x, y, corners[i].y}, {disc[i].x, disc[i].y, strength}};
+        m_blobs.push_back(blob);
+    }
+    std::stable_sort(m_blobs.begin(), m_blobs.end(), [](const Blob& x, const Blob& y) { return x.layer < y.layer; });
+    m_vertices.clear();
+    for (const Blob& blob : m_blobs) m_vertices.insert(m_vertices.end(), std::begin(blob.corners), std::end(blob.corners));
+    if (m_blobs.empty()) return;
+
+    if (!m_vao) {
+        glGenVertexArrays(1, &m_vao);
+        glGenBuffers(1, &m_vbo);
+        glGenBuffers(1, &m_ibo);
+        glBindVertexArray(m_vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, disc)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
+    }
+    glBindVertexArray(m_vao);
+    if (m_blobs.size() > m_indexCapacity) {
+        m_indexCapacity = std::max<size_t>(m_blobs.size() * 2, 256);
+        std::vector<uint32_t> indices;
+        for (uint32_t q = 0; q < m_indexCapacity; ++q) {
+            const uint32_t k = q * 4;
+            indices.insert(indices.end(), {k, k + 1, k + 2, k, k + 2, k + 3});
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), m_vertices.data(), GL_STREAM_DRAW);
+    glBindVertexArray(0);
+}
+
+void BlobShadowPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
+    if (m_blobs.empty()) return;
+    // Runs of blobs by layer that this camera sees.
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < m_blobs.size();) {
+        size_t j = i;
+        while (j < m_blobs.size() && m_blobs[j].layer == m_blobs[i].layer) ++j;
+        if (view.SeesLayer(m_blobs[i].layer)) runs.emplace_back(i, j - i);
+        i = j;
+    }
+    if (runs.empty()) return;
+    RenderContext& c = m_context;
+    const Environment& env = c.environment;
+
+    // 1. Clear the viewport's alpha, then keep the strongest disc per pixel.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    c.blob.Use();
+    c.blob.Set("uViewProjection", view.viewProjection);
+    c.blob.Set("uCameraPosition", view.position);
+    c.blob.Set("uFog", Vec2(env.fogStart, env.fogEnd));
+    c.SetDepth(true, false);
+    c.SetCull(false);
+    glEnable(GL_BLEND);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -2);
+    glBindVertexArray(m_vao);
+    for (const auto& [first, count] : runs) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int>(count * 2);
+        stats.blobs += static_cast<int>(count);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBlendEquation(GL_FUNC_ADD);
+
+    // 2. Lay the shadow colour over the picture by that alpha, and leave the alpha opaque.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    c.shade.Use();
+    c.shade.Set("uShadowColor", env.shadowColor);
+    c.SetDepth(false, false);
+    glBlendFuncSeparate(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ZERO);
+    glBindVertexArray(c.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glBindVertexArray(0);
+    c.SetBlend(Blend::Off);
+}
+
+} // namespace mp

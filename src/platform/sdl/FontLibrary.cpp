@@ -1,0 +1,275 @@
+// Font lookup through fontconfig, glyph rasterising through SDL2_ttf, and the shelf-packed atlas pages.
+#include "platform/sdl/FontLibrary.h"
+
+#include "engine/core/Log.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+#include <epoxy/gl.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace mp {
+namespace {
+constexpr int kPageSize = 1024;
+constexpr int kMaxPages = 8;
+constexpr int kPadding = 1;
+
+// The best installed match for a fontconfig pattern that has `mustHave`; empty when none has it.
+FontFile Find(FcConfig* config, const char* pattern, char32_t mustHave) {
+    FontFile out;
+    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (!p) return out;
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, p, &result);
+    FcPatternDestroy(p);
+    if (!match) return out;
+    FcChar8* file = nullptr;
+    FcCharSet* chars = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, mustHave)) {
+        out.file = reinterpret_cast<const char*>(file);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
+    }
+    FcPatternDestroy(match);
+    return out;
+}
+} // namespace
+
+std::u32string DecodeUtf8(const std::string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        size_t extra = 0;
+        char32_t cp = c;
+        if (c < 0x80) extra = 0;
+        else if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
+        else {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        bool ok = i + extra < n;
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return out;
+}
+
+bool IsCjk(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F);
+}
+
+FontLibrary::FontLibrary() = default;
+
+FontLibrary::~FontLibrary() {
+    for (auto& [key, font] : m_fonts) TTF_CloseFont(font);
+    for (Page& p : m_pages) glDeleteTextures(1, &p.texture);
+    if (m_ttfStarted) TTF_Quit();
+}
+
+bool FontLibrary::Open(std::string& error) {
+    if (TTF_Init() != 0) {
+        error = std::string("SDL2_ttf: ") + TTF_GetError();
+        return false;
+    }
+    m_ttfStarted = true;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) {
+        error = "fontconfig found no configuration";
+        return false;
+    }
+    m_regular = Find(config, "DejaVu Sans:style=Book", U'A');
+    m_bold = Find(config, "DejaVu Sans:style=Bold", U'A');
+    m_cjk = Find(config, ":lang=zh-cn", U'\u4E2D');
+    FcConfigDestroy(config);
+    if (m_regular.file.empty()) m_regular = m_bold;
+    if (m_bold.file.empty()) m_bold = m_regular;
+    if (m_regular.file.empty()) {
+        error = "fontconfig found no font for Latin text (install fonts-dejavu-core)";
+        return false;
+    }
+    Log::Debug("fonts: " + m_regular.file + ", " + m_bold.file + (m_cjk.file.empty() ? "" : ", " + m_cjk.file));
+    if (m_cjk.file.empty()) Log::Info("fonts: no CJK font installed; Chinese text shows in the Latin font");
+    return true;
+}
+
+TTF_Font* FontLibrary::Font(Face face, int pixels, int outline) {
+    const auto key = std::make_tuple(static_cast<int>(face), pixels, outline);
+    if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
+    const FontFile& file = face == kRegular ? m_regular : face == kBold ? m_bold : m_cjk;
+    TTF_Font* font = TTF_OpenFontIndex(file.file.c_str(), pixels, file.index);
+    if (font) {
+        // The CJK face has no bold cut of its own.
+        if (face == kCjkBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        if (outline > 0) TTF_SetFontOutline(font, outline);
+        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    } else {
+        Log::Warning("font " + file.file + " does not open: " + TTF_GetError());
+    }
+    m_fonts[key] = font;
+    return font;
+}
+
+FontLibrary::Face FontLibrary::FaceFor(bool bold, char32_t cp) {
+    const auto key = std::make_pair(bold, cp);
+    if (auto it = m_faceOf.find(key); it != m_faceOf.end()) return it->second;
+    return m_faceOf[key] = PickFace(bold, cp);
+}
+
+FontLibrary::Face FontLibrary::PickFace(bool bold, char32_t cp) {
+    TTF_Font* latin = Font(bold ? kBold : kRegular, 32, 0);
+    if (!latin || TTF_GlyphIsProvided32(latin, cp) || cp < 0x80) return bold ? kBold : kRegular;
+    if (HasCjk()) {
+        TTF_Font* cjk = Font(kCjk, 32, 0);
+        if (cjk && TTF_GlyphIsProvided32(cjk, cp)) return bold ? kCjkBold : kCjk;
+    }
+    if (!m_reportedMissingCjk) {
+        m_reportedMissingCjk = true;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+        Log::Info(std::string("fonts: no installed font has ") + code + "; such characters show in the Latin font");
+    }
+    return bold ? kBold : kRegular;
+}
+
+LineMetrics FontLibrary::Metrics(bool bold, int pixels) {
+    LineMetrics m;
+    if (TTF_Font* font = Font(bold ? kBold : kRegular, pixels, 0)) {
+        m.ascent = static_cast<float>(TTF_FontAscent(font));
+        m.descent = static_cast<float>(TTF_FontDescent(font));
+        m.lineSkip = static_cast<float>(TTF_FontLineSkip(font));
+    }
+    return m;
+}
+
+float FontLibrary::Kerning(bool bold, int pixels, char32_t left, char32_t right) {
+    const Face face = FaceFor(bold, right);
+    if (face != FaceFor(bold, left)) return 0;
+    TTF_Font* font = Font(face, pixels, 0);
+    return font ? static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font, left, right)) : 0.0f;
+}
+
+bool FontLibrary::Place(int width, int height, int& page, int& x, int& y) {
+    if (width + kPadding > kPageSize || height + kPadding > kPageSize) return false;
+    for (size_t i = 0;; ++i) {
+        if (i == m_pages.size()) {
+            if (m_pages.size() >= kMaxPages) {
+                m_full = true;
+                return false;
+            }
+            Page p;
+            glGenTextures(1, &p.texture);
+            glBindTexture(GL_TEXTURE_2D, p.texture);
+            std::vector<uint8_t> zero(static_cast<size_t>(kPageSize) * kPageSize, 0);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kPageSize, kPageSize, 0, GL_RED, GL_UNSIGNED_BYTE, zero.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            // Coverage in red reads as premultiplied white: the quad shader needs no text mode.
+            for (GLenum s : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A})
+                glTexParameteri(GL_TEXTURE_2D, s, GL_RED);
+            m_pages.push_back(p);
+        }
+        Page& p = m_pages[i];
+        if (p.shelfX + width + kPadding > kPageSize) {
+            p.shelfY += p.shelfHeight;
+            p.shelfX = 0;
+            p.shelfHeight = 0;
+        }
+        if (p.shelfY + height + kPadding > kPageSize) continue;
+        page = static_cast<int>(i);
+        x = p.shelfX + kPadding;
+        y = p.shelfY + kPadding;
+        p.shelfX += width + kPadding;
+        p.shelfHeight = std::max(p.shelfHeight, height + kPadding);
+        return true;
+    }
+}
+
+const Glyph& FontLibrary::GetGlyph(bool bold, int pixels, int outline, char32_t cp) {
+    const auto key = std::make_tuple(bold ? 1 : 0, pixels, outline, cp);
+    if (auto it = m_glyphs.find(key); it != m_glyphs.end()) return it->second;
+    const Face face = FaceFor(bold, cp);
+    Glyph g;
+    TTF_Font* font = Font(face, pixels, outline);
+    TTF_Font* plain = Font(face, pixels, 0);
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (font && plain && TTF_GlyphMetrics32(plain, cp, &minx, &maxx, &miny, &maxy, &advance) == 0) {
+        g.advance = static_cast<float>(advance);
+        SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
+        SDL_Surface* s = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (rendered) SDL_FreeSurface(rendered);
+        if (s) {
+            SDL_LockSurface(s);
+            // Trim to the inked pixels so the atlas holds no empty margins.
+            int x0 = s->w, x1 = -1, y0 = s->h, y1 = -1;
+            auto alpha = [&](int x, int y) { return static_cast<uint8_t>(static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] >> 24); };
+            for (int y = 0; y < s->h; ++y)
+                for (int x = 0; x < s->w; ++x)
+                    if (alpha(x, y)) {
+                        x0 = std::min(x0, x), x1 = std::max(x1, x);
+                        y0 = std::min(y0, y), y1 = std::max(y1, y);
+                    }
+            int page = 0, px = 0, py = 0;
+            if (x1 >= x0 && Place(x1 - x0 + 1, y1 - y0 + 1, page, px, py)) {
+                const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+                // Rows go in bottom first, like every texture of the renderer.
+                std::vector<uint8_t> coverage(static_cast<size_t>(w) * h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) coverage[static_cast<size_t>(h - 1 - y) * w + x] = alpha(x0 + x, y0 + y);
+                glBindTexture(GL_TEXTURE_2D, m_pages[page].texture);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, w, h, GL_RED, GL_UNSIGNED_BYTE, coverage.data());
+                // The surface's top row sits at the face's ascent (plus the outline) above the baseline, its
+                // left column at min(0, minx) (less the outline) from the pen.
+                const int ascent = TTF_FontAscent(plain);
+                const int left = std::min(0, minx) - outline;
+                g.texture = m_pages[page].texture;
+                g.width = w;
+                g.height = h;
+                g.x = left + x0;
+                g.y = ascent + outline - (y1 + 1);
+                g.u0 = static_cast<float>(px) / kPageSize;
+                g.v0 = static_cast<float>(py) / kPageSize;
+                g.u1 = static_cast<float>(px + w) / kPageSize;
+                g.v1 = static_cast<float>(py + h) / kPageSize;
+            }
+            SDL_UnlockSurface(s);
+            SDL_FreeSurface(s);
+        }
+    }
+    return m_glyphs.emplace(key, g).first->second;
+}
+
+void FontLibrary::TrimIfFull() {
+    if (!m_full) return;
+    m_full = false;
+    m_glyphs.clear();
+    for (Page& p : m_pages) glDeleteTextures(1, &p.texture);
+    m_pages.clear();
+}
+
+} // namespace mp

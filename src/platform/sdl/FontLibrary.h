@@ -1,0 +1,86 @@
+// Fonts for every text the game shows: system faces found through fontconfig (DejaVu Sans, regular and
+// bold; a CJK face for Chinese where one is installed), rasterised by SDL2_ttf into glyph atlas pages.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace mp {
+
+// A glyph in an atlas page. Offsets are pixels from the pen position on the baseline to the bitmap's
+// lower-left corner, y up.
+struct Glyph {
+    unsigned texture = 0;  // atlas page; 0 for glyphs with nothing to draw (spaces)
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    float advance = 0;
+};
+
+struct LineMetrics {
+    float ascent = 0;    // pixels above the baseline
+    float descent = 0;   // pixels below it (negative)
+    float lineSkip = 0;  // baseline to baseline
+};
+
+struct FontFile {
+    std::string file;
+    int index = 0;
+};
+
+class FontLibrary {
+public:
+    FontLibrary();
+    ~FontLibrary();
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    // Finds the faces; false with `error` when not even a Latin face is there.
+    bool Open(std::string& error);
+    bool HasCjk() const { return !m_cjk.file.empty(); }
+    const FontFile& LatinFace(bool bold) const { return bold ? m_bold : m_regular; }
+    const FontFile& CjkFace() const { return m_cjk; }
+
+    // Metrics of the Latin face at a pixel size.
+    LineMetrics Metrics(bool bold, int pixels);
+    // The glyph of a code point at a pixel size, with an outline of `outline` pixels (0: the fill).
+    // Code points the Latin face lacks come from the CJK face; with none, the Latin face's box shows and
+    // the gap is logged once.
+    const Glyph& GetGlyph(bool bold, int pixels, int outline, char32_t codePoint);
+    float Kerning(bool bold, int pixels, char32_t left, char32_t right);
+
+    int Pages() const { return static_cast<int>(m_pages.size()); }
+    // Forgets every glyph when the pages are full; call between frames.
+    void TrimIfFull();
+
+private:
+    enum Face { kRegular, kBold, kCjk, kCjkBold };
+    TTF_Font* Font(Face face, int pixels, int outline);
+    Face FaceFor(bool bold, char32_t codePoint);
+    Face PickFace(bool bold, char32_t codePoint);
+    bool Place(int width, int height, int& page, int& x, int& y);
+
+    FontFile m_regular, m_bold, m_cjk;
+    bool m_ttfStarted = false;
+    std::map<std::tuple<int, int, int>, TTF_Font*> m_fonts;
+    std::map<std::tuple<int, int, int, char32_t>, Glyph> m_glyphs;  // bold, pixels, outline, code point
+    std::map<std::pair<bool, char32_t>, Face> m_faceOf;
+    struct Page {
+        unsigned texture = 0;
+        int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    };
+    std::vector<Page> m_pages;
+    bool m_full = false;
+    bool m_reportedMissingCjk = false;
+};
+
+// Decodes UTF-8; malformed bytes become U+FFFD.
+std::u32string DecodeUtf8(const std::string& text);
+// Ideographs and kana, where a line may break between any two characters.
+bool IsCjk(char32_t codePoint);
+
+} // namespace mp

@@ -1,0 +1,97 @@
+// Program set-up, shared GL state helpers and material binding.
+#include "platform/sdl/RenderContext.h"
+
+#include "engine/render/Material.h"
+#include "platform/sdl/Shaders.h"
+
+#include <epoxy/gl.h>
+
+namespace mp {
+
+RenderContext::~RenderContext() {
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+}
+
+bool RenderContext::Init(std::string& error) {
+    if (!mesh.Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error)) return false;
+    if (!sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
+    if (!blob.Build("blob", shaders::kBlobVertex, shaders::kBlobFragment, error)) return false;
+    if (!shade.Build("shade", shaders::kShadeVertex, shaders::kShadeFragment, error)) return false;
+    if (!quad.Build("quad", shaders::kQuadVertex, shaders::kQuadFragment, error)) return false;
+    if (!fonts.Open(error)) return false;
+    glGenVertexArrays(1, &emptyVao);
+    mesh.Use();
+    mesh.Set("uTexture", 0);
+    quad.Use();
+    quad.Set("uTexture", 0);
+    return true;
+}
+
+void RenderContext::SetBlend(Blend blend) {
+    if (blend == Blend::Off) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void RenderContext::SetDepth(bool test, bool write) {
+    if (test) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(write ? GL_TRUE : GL_FALSE);
+}
+
+void RenderContext::SetCull(bool cull) {
+    if (cull) glEnable(GL_CULL_FACE);
+    else glDisable(GL_CULL_FACE);
+}
+
+void RenderContext::SetMeshCamera(const CameraView& view) {
+    const Environment& e = environment;
+    mesh.Set("uViewProjection", view.viewProjection);
+    mesh.Set("uSunDirection", glm::normalize(e.sunDirection));
+    mesh.Set("uSunColor", e.sunColor);
+    mesh.Set("uAmbientSky", e.ambientSky);
+    mesh.Set("uAmbientGround", e.ambientGround);
+    mesh.Set("uCameraPosition", view.position);
+    mesh.Set("uFogColor", e.skyHorizon);
+    mesh.Set("uFog", Vec2(e.fogStart, e.fogEnd));
+}
+
+unsigned RenderContext::MainTexture(const Material& material) {
+    const TextureSlot& main = material.Main();
+    return main.texture ? textures.Get(*main.texture).id : textures.White().id;
+}
+
+void RenderContext::ApplyMaterial(const Material& material) {
+    const TextureSlot& main = material.Main();
+    const bool lit = material.shader == ShaderKind::Lit || material.shader == ShaderKind::Transparent;
+    mesh.Set("uColor", Vec4(material.color.r, material.color.g, material.color.b, material.color.a));
+    mesh.Set("uLit", lit ? 1 : 0);
+    mesh.Set("uUvTransform", Vec4(main.offset, main.scale));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, MainTexture(material));
+    switch (material.shader) {
+        case ShaderKind::Lit:
+        case ShaderKind::Unlit:
+            SetBlend(Blend::Off);
+            SetDepth(true, true);
+            SetCull(true);
+            break;
+        case ShaderKind::Transparent:
+            SetBlend(Blend::Premultiplied);
+            SetDepth(true, false);
+            SetCull(true);
+            break;
+        case ShaderKind::Sprite:
+            SetBlend(Blend::Premultiplied);
+            SetDepth(true, false);
+            SetCull(false);
+            break;
+    }
+}
+
+} // namespace mp

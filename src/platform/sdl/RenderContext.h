@@ -1,0 +1,46 @@
+// What every pass of the renderer draws with: the programs, the texture, mesh and font caches, the
+// environment, and the few GL state changes the passes share.
+#pragma once
+#include "platform/sdl/FontLibrary.h"
+#include "platform/sdl/GlShader.h"
+#include "platform/sdl/MeshCache.h"
+#include "platform/sdl/RenderTypes.h"
+#include "platform/sdl/TextureCache.h"
+
+#include <string>
+
+namespace mp {
+
+class Material;
+
+enum class Blend { Off, Premultiplied };
+
+class RenderContext {
+public:
+    RenderContext() = default;
+    ~RenderContext();
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
+    // Builds the programs and finds the fonts; false with `error` set.
+    bool Init(std::string& error);
+
+    GlProgram mesh, sky, blob, shade, quad;
+    TextureCache textures;
+    MeshCache meshes;
+    FontLibrary fonts;
+    Environment environment;
+    unsigned emptyVao = 0;  // for draws that make their vertices from gl_VertexID
+
+    void SetBlend(Blend blend);
+    void SetDepth(bool test, bool write);
+    void SetCull(bool cull);
+    // Camera-wide uniforms of the mesh program (it must be in use).
+    void SetMeshCamera(const CameraView& view);
+    // Per-material uniforms and state of the mesh program.
+    void ApplyMaterial(const Material& material);
+    // The GL texture of a material's main texture (white without one).
+    unsigned MainTexture(const Material& material);
+};
+
+} // namespace mp

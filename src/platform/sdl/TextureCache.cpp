@@ -1,0 +1,107 @@
+// PNG decoding, premultiplication and upload of texture and sprite pictures.
+#include "platform/sdl/TextureCache.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace mp {
+namespace {
+GlTexture Upload(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps) {
+    GlTexture t;
+    t.width = width;
+    t.height = height;
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (mipmaps) {
+        // Interface art is drawn at a fraction of its size on small windows; mipmaps keep it smooth.
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    return t;
+}
+} // namespace
+
+TextureCache::~TextureCache() {
+    for (auto& [key, t] : m_textures)
+        if (t.id && t.id != m_white.id) glDeleteTextures(1, &t.id);
+    if (m_white.id) glDeleteTextures(1, &m_white.id);
+    if (m_disc.id) glDeleteTextures(1, &m_disc.id);
+}
+
+const GlTexture& TextureCache::White() {
+    if (!m_white.id) m_white = Upload(1, 1, {255, 255, 255, 255}, true, false);
+    return m_white;
+}
+
+const GlTexture& TextureCache::SoftDisc() {
+    if (!m_disc.id) {
+        const int n = 64;
+        std::vector<uint8_t> px(static_cast<size_t>(n) * n * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                // Solid core, soft rim.
+                const float a = std::clamp((1.0f - r) / 0.45f, 0.0f, 1.0f);
+                const auto v = static_cast<uint8_t>(std::lround(a * a * (3 - 2 * a) * 255));
+                uint8_t* p = &px[(static_cast<size_t>(y) * n + x) * 4];
+                p[0] = p[1] = p[2] = p[3] = v;
+            }
+        m_disc = Upload(n, n, px, false, true);
+    }
+    return m_disc;
+}
+
+const GlTexture& TextureCache::Get(const Texture& texture) { return Load(texture.file, true); }
+
+const GlTexture& TextureCache::Get(const Sprite& sprite) { return Load(sprite.file, false); }
+
+const GlTexture& TextureCache::Load(const std::filesystem::path& file, bool repeat) {
+    const auto key = std::make_pair(file.string(), repeat);
+    if (auto it = m_textures.find(key); it != m_textures.end()) return it->second;
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    SDL_Surface* surface = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    if (!surface) {
+        Log::Warning("texture " + file.string() + " does not load (" + IMG_GetError() + "); drawn white");
+        return m_textures[key] = White();
+    }
+    ++m_loads;
+    const int w = surface->w, h = surface->h;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    SDL_LockSurface(surface);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(h - 1 - y) * surface->pitch;
+        uint8_t* out = &rgba[static_cast<size_t>(y) * w * 4];
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = row + x * 4;
+            const unsigned a = p[3];
+            out[x * 4 + 0] = static_cast<uint8_t>((p[0] * a + 127) / 255);
+            out[x * 4 + 1] = static_cast<uint8_t>((p[1] * a + 127) / 255);
+            out[x * 4 + 2] = static_cast<uint8_t>((p[2] * a + 127) / 255);
+            out[x * 4 + 3] = static_cast<uint8_t>(a);
+        }
+    }
+    SDL_UnlockSurface(surface);
+    SDL_FreeSurface(surface);
+    return m_textures[key] = Upload(w, h, rgba, repeat, true);
+}
+
+} // namespace mp
