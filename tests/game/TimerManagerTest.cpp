@@ -69,7 +69,7 @@ TEST_F(TimerManagerTest, OvershootIsNotCarriedIntoTheNextInterval) {
 
 TEST_F(TimerManagerTest, MarkedTimerAdvancesOnceMoreAndCanFireALastTime) {
     auto item = manager->Add(0.02f, Tick());
-    Steps(3);
+    Steps(5);
     const int before = counter.fired;
     ASSERT_GT(before, 0);
     manager->Remove(Tick());

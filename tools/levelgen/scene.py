@@ -231,8 +231,8 @@ def scene():
         obj("Character", position=(0, 0, -3), components=[
             {"type": "CharacterController", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0], "skinWidth": 0.02, "stepOffset": 0.3},
             {"type": "MyCharacterControl", "dump": "character", "fightPoint": "/FinishPlant/FightPoint", "myFollow": "/MyFollow",
-             "bodyTransform": "/Character/Runner/Body", "rightHandTransform": "/Character/Runner/Body/ArmR/HandR",
-             "hairTransform": "/Character/Runner/Body/Head/Hair", "headPoint": "/Character/Runner/Body/HeadPoint",
+             "bodyTransform": "/Character/Runner/Body", "rightHandTransform": "/Character/Runner/Body/Hips/ArmR/ForeArmR/HandR",
+             "hairTransform": "/Character/Runner/Body/Hips/Head/Hair", "headPoint": "/Character/Runner/Body/HeadPoint",
              "startPos": [0, 0, -3], "m_runSpeed": 5}],
             children=[{"template": "Characters/Runner", "name": "Runner"}]),
         obj("MainCamera", tag="MainCamera", position=(0, 5, -12), components=[

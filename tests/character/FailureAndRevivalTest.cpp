@@ -1,0 +1,153 @@
+// Death, the fail panel's timed sequence, revival on the spot with its countdown, and the restart.
+#include "GameWorld.h"
+
+#include "character/MyCharacterControl.h"
+#include "character/MyFollowCamera.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/services/Haptics.h"
+#include "engine/tween/TweenManager.h"
+#include "game/MyGameLogic.h"
+#include "ui/MainUI.h"
+
+#include <gtest/gtest.h>
+
+using namespace mp;
+
+namespace {
+class FailureAndRevivalTest : public ::testing::Test {
+protected:
+    FailureAndRevivalTest() {
+        previous = Haptics::Install(std::make_unique<RecordingHaptics>());
+        haptics = static_cast<RecordingHaptics*>(&Haptics::Current());
+        g.Frame();
+        runner = MyCharacterControl::Instance();
+        logic = MyGameLogic::Instance();
+        ui = MainUI::Instance();
+        g.Press("startBtn");
+        g.Seconds(0.5);
+    }
+    ~FailureAndRevivalTest() override { Haptics::Install(std::move(previous)); }
+    bool Shown(const Ref<SceneObject>& o) const { return o && o->ActiveInHierarchy(); }
+    bool DigitShown() const { return ui->restartNumber->Enabled(); }
+    std::vector<std::string> Sounds() { return g.world->System<AudioSystem>().TakeSounds(); }
+
+    std::unique_ptr<Haptics> previous;
+    RecordingHaptics* haptics = nullptr;
+    test::GameWorld g;
+    MyCharacterControl* runner = nullptr;
+    MyGameLogic* logic = nullptr;
+    MainUI* ui = nullptr;
+};
+} // namespace
+
+TEST_F(FailureAndRevivalTest, DeathShakesVibratesAndShowsTheReviveOfferThenTheCountdown) {
+    Sounds();
+    runner->Dead("die");
+    EXPECT_FALSE(runner->m_bStart);
+    EXPECT_EQ(haptics->heavyImpacts, 1);
+    EXPECT_TRUE(Tweens(*g.world).IsTweening(*runner->myFollow)) << "the follow point shakes";
+    const auto sounds = Sounds();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "fail"), sounds.end());
+    g.Seconds(0.5);
+    EXPECT_EQ(runner->m_animation->CurrentClip(), "die");
+    g.Seconds(0.9);
+    EXPECT_FALSE(Shown(ui->failPanel));
+    g.Seconds(0.2);
+    ASSERT_TRUE(Shown(ui->failPanel));
+    EXPECT_TRUE(Shown(ui->rebornBtn));
+    EXPECT_FALSE(Shown(ui->restartBtn));
+    EXPECT_FALSE(DigitShown());
+    g.Seconds(1.0);
+    EXPECT_TRUE(DigitShown());
+    EXPECT_EQ(ui->restartNumber->text, "3");
+    g.Seconds(1.0);
+    EXPECT_EQ(ui->restartNumber->text, "2");
+    g.Seconds(1.0);
+    EXPECT_EQ(ui->restartNumber->text, "1");
+    g.Seconds(1.0);
+    EXPECT_FALSE(DigitShown());
+    EXPECT_TRUE(Shown(ui->restartBtn));
+}
+
+TEST_F(FailureAndRevivalTest, WithoutRevivalsTheRestartButtonComesAtOnce) {
+    logic->rebornTime = 0;
+    runner->Dead("die");
+    g.Seconds(1.6);
+    EXPECT_TRUE(Shown(ui->failPanel));
+    EXPECT_FALSE(Shown(ui->rebornBtn));
+    EXPECT_TRUE(Shown(ui->restartBtn));
+    g.Seconds(2.0);
+    EXPECT_FALSE(DigitShown()) << "no countdown";
+}
+
+TEST_F(FailureAndRevivalTest, ClosingThePanelEndsTheSequenceEarly) {
+    runner->Dead("die");
+    g.Seconds(1.6);
+    ASSERT_TRUE(Shown(ui->failPanel));
+    ui->ShowFailPanel(false);
+    g.Seconds(5);
+    // The step already waiting still runs once (its action has no second check); the rest are skipped.
+    EXPECT_EQ(ui->restartNumber->text, "3");
+    EXPECT_FALSE(Shown(ui->restartBtn)) << "the buttons stay as they were";
+}
+
+TEST_F(FailureAndRevivalTest, ShakeMutedMeansNoShakeNoVibrationButTheSoundStillPlays) {
+    logic->muteShake = 1;
+    Sounds();
+    runner->Dead("die");
+    EXPECT_EQ(haptics->heavyImpacts, 0);
+    EXPECT_FALSE(Tweens(*g.world).IsTweening(*runner->myFollow));
+    const auto sounds = Sounds();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "fail"), sounds.end());
+}
+
+TEST_F(FailureAndRevivalTest, RevivalKeepsFoodOrRefillsAnEmptyStomach) {
+    struct Case {
+        int food;
+        int after;
+        float scale;
+    };
+    for (const Case c : {Case{60, 60, 0.8f}, Case{0, 200, 1.0f}}) {
+        SCOPED_TRACE(c.food);
+        runner->m_bStart = true;
+        logic->m_curStageFood = c.food;
+        runner->UpdateCurBody(c.food);
+        const Vec3 where = runner->GetTransform().Position();
+        runner->Dead(c.food == 0 ? "tired" : "die");
+        g.Seconds(1.6);
+        g.Press("RebornBtn");
+        EXPECT_FALSE(Shown(ui->failPanel));
+        EXPECT_EQ(logic->m_curStageFood, c.after);
+        g.Seconds(0.2);
+        EXPECT_NEAR(runner->bodyTransform->GetTransform().LocalScale().x, c.scale, 1e-3f);
+        EXPECT_TRUE(ui->startNumber3->Enabled()) << "3 shows first";
+        g.Seconds(1.0);
+        EXPECT_FALSE(runner->m_bStart) << "standing still while counting";
+        EXPECT_NEAR(glm::length(runner->GetTransform().Position() - where), 0.0f, 0.05f);
+        g.Seconds(2.1);
+        EXPECT_TRUE(runner->m_bStart) << "running again after 3-2-1";
+        EXPECT_FALSE(ui->startNumber1->Enabled());
+        logic->rebornTime = 1;
+    }
+}
+
+TEST_F(FailureAndRevivalTest, RestartPutsEverythingBackAtTheStart) {
+    runner->m_bAngry = true;
+    logic->m_curStageFood = 333;
+    runner->Dead("die");
+    g.Seconds(6);
+    g.Press("RestartBtn");
+    EXPECT_EQ(runner->GetTransform().Position(), runner->startPos);
+    EXPECT_EQ(runner->myFollow->GetTransform().Position(), runner->startPos);
+    EXPECT_EQ(logic->m_curStageFood, 200);
+    EXPECT_FALSE(runner->m_bAngry);
+    EXPECT_FALSE(runner->m_bStart);
+    EXPECT_FLOAT_EQ(MyFollowCamera::Instance()->CurrentDistance(), 12);
+    EXPECT_FLOAT_EQ(MyFollowCamera::Instance()->wantedRotationAngleY, -6);
+    EXPECT_TRUE(Shown(ui->startPanel));
+    EXPECT_FALSE(Shown(ui->failPanel));
+    EXPECT_EQ(logic->rebornTime, 1);
+    g.Seconds(0.5);
+    EXPECT_EQ(runner->m_animation->CurrentClip(), "idle");
+    EXPECT_NEAR(runner->bodyTransform->GetTransform().LocalScale().x, 1.0f, 1e-3f);
+}
