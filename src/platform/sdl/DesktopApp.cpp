@@ -67,6 +67,11 @@ struct SdlSession {
 
 int RunDesktop(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
+    // Start-up phases at debug level (--verbose), to see where the time to the first frame goes.
+    auto phase = [&started](const char* what) {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        Log::Debug(std::string("start-up: ") + what + " at " + std::to_string(static_cast<int>(ms)) + " ms");
+    };
     std::vector<ScriptEvent> events;
     if (!ReadScript(options, events)) return kExitScriptError;
 
@@ -80,12 +85,14 @@ int RunDesktop(const Options& options) {
         Log::Warning((error.empty() ? std::string(SDL_GetError()) : error) + "; running headless");
         return GameHost::RunHeadless(options, std::cout);
     }
+    phase("window");
     SceneRenderer renderer;
     if (!renderer.Init(error)) {
         Log::Error("renderer: " + error);
         return kExitLoadError;
     }
     RenderTarget target;
+    phase("renderer");
 
     // Vsync where the display runs at the game's rate; otherwise (and always with software GL) a timer.
     const auto pacing = [&window](int rate) {
@@ -98,6 +105,7 @@ int RunDesktop(const Options& options) {
 
     std::unique_ptr<SdlAudioDevice> audio = SdlAudioDevice::Open();
     std::unique_ptr<Haptics> previousHaptics = Haptics::Install(SdlHaptics::Open());
+    phase("audio and haptics");
     int exitCode = kExitOk;
     {
         World world;
@@ -111,6 +119,7 @@ int RunDesktop(const Options& options) {
             Haptics::Install(std::move(previousHaptics));
             return kExitLoadError;
         }
+        phase("scene");
         ScriptPlayer script(std::move(events));
         const long budget = GameHost::FrameBudget(options);
         // Scripted and counted runs step by the fixed frame time, so they match the headless build.
@@ -144,7 +153,9 @@ int RunDesktop(const Options& options) {
             const double measured = pacer.Tick();
             const float dt = fixedStep || frame == 0 ? options.dt : static_cast<float>(std::min(measured, kMaxFrameTime));
             world.Step(dt);
+            if (frame == 0) phase("first step");
             renderer.Render(world, target);
+            if (frame == 0) phase("first render");
             for (const std::string& file : shots) Save(target, file);
             world.EndOfFrame();
             target.BlitToWindow(static_cast<int>(drawable.x), static_cast<int>(drawable.y));

@@ -19,9 +19,9 @@ class World;
 // The light, sky and fog every camera shares: bright and soft, a sky that fades into light fog.
 struct Environment {
     Vec3 sunDirection = glm::normalize(Vec3(0.35f, 1.0f, -0.45f));  // toward the sun
-    Vec3 sunColor{0.62f, 0.60f, 0.56f};
-    Vec3 ambientSky{0.56f, 0.60f, 0.68f};     // fill on faces turned up
-    Vec3 ambientGround{0.36f, 0.34f, 0.36f};  // fill on faces turned down
+    Vec3 sunColor{0.50f, 0.48f, 0.44f};
+    Vec3 ambientSky{0.52f, 0.56f, 0.64f};     // fill on faces turned up
+    Vec3 ambientGround{0.34f, 0.32f, 0.36f};  // fill on faces turned down
     Vec3 skyTop{0.30f, 0.62f, 0.98f};
     Vec3 skyHorizon{0.80f, 0.91f, 1.00f};
     Vec3 skyBelow{0.70f, 0.82f, 0.95f};

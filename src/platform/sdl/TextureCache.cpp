@@ -15,6 +15,24 @@
 
 namespace mp {
 namespace {
+// Halves a premultiplied RGBA picture with a box filter (odd edges repeat their last row or column).
+std::vector<uint8_t> Halve(const std::vector<uint8_t>& src, int w, int h, int& outW, int& outH) {
+    outW = std::max(1, w / 2);
+    outH = std::max(1, h / 2);
+    std::vector<uint8_t> dst(static_cast<size_t>(outW) * outH * 4);
+    for (int y = 0; y < outH; ++y)
+        for (int x = 0; x < outW; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            for (int c = 0; c < 4; ++c) {
+                const unsigned sum = src[(static_cast<size_t>(y0) * w + x0) * 4 + c] + src[(static_cast<size_t>(y0) * w + x1) * 4 + c] +
+                                     src[(static_cast<size_t>(y1) * w + x0) * 4 + c] + src[(static_cast<size_t>(y1) * w + x1) * 4 + c];
+                dst[(static_cast<size_t>(y) * outW + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+            }
+        }
+    return dst;
+}
+
 GlTexture Upload(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps) {
     GlTexture t;
     t.width = width;
@@ -28,8 +46,17 @@ GlTexture Upload(int width, int height, const std::vector<uint8_t>& rgba, bool r
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     if (mipmaps) {
-        // Interface art is drawn at a fraction of its size on small windows; mipmaps keep it smooth.
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // Interface art is drawn at a fraction of its size on small windows; mipmaps keep it smooth. They
+        // are made here rather than by the driver, whose mipmap path is slow to start on software GL.
+        std::vector<uint8_t> level = rgba;
+        int w = width, h = height, index = 0;
+        while (w > 1 || h > 1) {
+            int nw = 0, nh = 0;
+            level = Halve(level, w, h, nw, nh);
+            w = nw, h = nh;
+            glTexImage2D(GL_TEXTURE_2D, ++index, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, index);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
