@@ -11,8 +11,7 @@ from common import (BOX, CONE, CYLINDER, SPHERE, arc_points, box_collider, mater
 
 HALF = 3.9
 WALL_T = 0.5
-WALL_H = 1.0
-WALL_X = HALF + WALL_T / 2
+WALL_H = 1.4  # taller than the runner's wall ray, which is cast at height 1
 
 M = {}
 
@@ -44,14 +43,20 @@ def trigger_road(center, size):
     return obj("Trigger_Road", position=center, tag="Trigger_Road", components=[box_collider(size, trigger=True)])
 
 
+def side_walls(length, z=0.0, half=HALF, right_layer="CameraRay"):
+    """The left wall and the right wall (the one the runner's wall ray follows) of a straight stretch."""
+    x = half + WALL_T / 2
+    return [solid_box("WallLeft", (-x, WALL_H / 2, z), (WALL_T, WALL_H, length), M["wallLeft"]),
+            solid_box("WallRight", (x, WALL_H / 2, z), (WALL_T, WALL_H, length), M["wallRight"], layer=right_layer)]
+
+
 def straight_shell():
     """Floor, side walls, a centre stripe and a support pillar of an ordinary piece."""
     parts = [
         solid_box("Floor", (0, -0.3, 0), (2 * HALF, 0.6, 18), M["floor"]),
         visual("StripeA", BOX, M["floorStripe"], position=(0, 0.005, -4.5), scale=(0.35, 0.02, 6)),
         visual("StripeB", BOX, M["floorStripe"], position=(0, 0.005, 4.5), scale=(0.35, 0.02, 6)),
-        solid_box("WallLeft", (-WALL_X, WALL_H / 2, 0), (WALL_T, WALL_H, 18), M["wallLeft"]),
-        solid_box("WallRight", (WALL_X, WALL_H / 2, 0), (WALL_T, WALL_H, 18), M["wallRight"], layer="CameraRay"),
+    ] + side_walls(18) + [
         visual("Pillar", CYLINDER, M["pillar"], position=(0, -3.6, 0), scale=(2.2, 3, 2.2)),
         trigger_road((0, 1.5, 0), (2 * HALF, 3, 18)),
     ]

@@ -3,11 +3,13 @@
 Interface objects are named after the MainUI fields that hold them; the controls no field holds are
 startBtn, nextBtn, awardBtn and shopBtn. Canvas units: 1080 x 1920, (0, 0) at the centre.
 """
-from common import BOX, CYLINDER, SPHERE, box_collider, material, mesh, obj, solid_box, visual, write
+import roads
+from common import BOX, CYLINDER, box_collider, material, obj, solid_box, visual, write
 
 UI_LAYER = "UI"
 WHITE = "#FFFFFF"
 INK = "#3A2E5C"  # outline colour of the big numbers and titles
+FILLED = {"imageType": "Filled", "fillMethod": "Horizontal", "fillOrigin": "Start", "fillAmount": 0}
 
 
 # ---- widget builders ---------------------------------------------------------------------------------
@@ -82,9 +84,9 @@ def canvas():
     run_panel = ui("RunPanel", rect(stretch=True), children=[
         ui("Progress", rect((0.5, 1.0), (40, -150), (640, 64)), children=[
             ui("DistanceSlider", rect(stretch=True), image("UI/Hud/progress_frame"),
-               {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "fillRect": "FillArea/Fill"}, children=[
+               {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "fillRect": "FillArea/Fill", "interactable": False}, children=[
                 ui("FillArea", rect(stretch=True), children=[
-                    ui("Fill", rect((0, 0.5), (14, 0), (612, 32), pivot=(0, 0.5)), image("UI/Hud/progress_fill"))])]),
+                    ui("Fill", rect((0, 0.5), (14, 0), (612, 32), pivot=(0, 0.5)), image("UI/Hud/progress_fill", **FILLED))])]),
             ui("Flag", rect((1.0, 0.5), (30, 20), (96, 96)), image("UI/Hud/finish_flag")),
             ui("StageBadge", rect((0.0, 0.5), (-70, 0), (120, 120)), image("UI/Common/white_circle", "#7C4DFF"), children=[
                 label("StageNumber", "1", size=(120, 120), font=64)]),
@@ -92,11 +94,11 @@ def canvas():
         ui("StageGold", rect((1.0, 1.0), (-190, -270), (280, 90)), image("UI/Hud/pill"), children=[
             ui("Coin", rect((0.0, 0.5), (50, 0), (80, 80)), image("UI/Hud/coin")),
             label("StageGoldText", "0", (0.5, 0.5), (30, 0), (180, 90), 54)]),
-        ui("Crazy", rect((0.5, 1.0), (40, -250), (480, 44)), children=[
+        ui("Crazy", rect((0.0, 1.0), (350, -262), (420, 40)), children=[
             ui("CrazySlider", rect(stretch=True), image("UI/Hud/progress_frame", "#FFFFFFCC"),
-               {"type": "Slider", "minValue": 0, "maxValue": 2, "value": 0, "fillRect": "FillArea/Fill"}, children=[
+               {"type": "Slider", "minValue": 0, "maxValue": 2, "value": 0, "fillRect": "FillArea/Fill", "interactable": False}, children=[
                 ui("FillArea", rect(stretch=True), children=[
-                    ui("Fill", rect((0, 0.5), (10, 0), (460, 24), pivot=(0, 0.5)), image("UI/Hud/angry_fill"))])]),
+                    ui("Fill", rect((0, 0.5), (10, 0), (400, 24), pivot=(0, 0.5)), image("UI/Hud/angry_fill", **FILLED))])]),
             ui("AngryIcon", rect((0.0, 0.5), (-50, 0), (80, 80)), image("UI/Hud/angry_icon"))]),
     ], active=False)
 
@@ -182,12 +184,10 @@ def finish_area():
     floor = material("Materials/Level/FinishFloor", "#FFF8E1")
     ring = material("Materials/Level/FinishRing", "#FFB300")
     arch = material("Materials/Level/EndArch", "#FF4081")
-    wall_l = material("Materials/Level/WallLeft", "#FF8FB1")
-    wall_r = material("Materials/Level/WallRight", "#7CC8FF")
+    wall_l = roads.M["wallLeft"]
     end_plant = obj("EndPlant", tag="EndPlant", components=[box_collider((7.8, 3, 2), (0, 1.5, -7.5), trigger=True)], children=[
         solid_box("Floor", (0, -0.3, 0), (7.8, 0.6, 18), floor),
-        solid_box("WallLeft", (-4.15, 0.5, 0), (0.5, 1.0, 18), wall_l),
-        solid_box("WallRight", (4.15, 0.5, 0), (0.5, 1.0, 18), wall_r, layer="CameraRay"),
+    ] + roads.side_walls(18) + [
         visual("ArchL", BOX, arch, position=(-4.6, 2.6, -7.5), scale=(0.6, 5.2, 0.6)),
         visual("ArchR", BOX, arch, position=(4.6, 2.6, -7.5), scale=(0.6, 5.2, 0.6)),
         visual("ArchTop", BOX, arch, position=(0, 5.4, -7.5), scale=(9.8, 0.8, 0.8)),
@@ -196,9 +196,8 @@ def finish_area():
     finish_plant = obj("FinishPlant", children=[
         solid_box("Floor", (0, -0.3, 2), (12, 0.6, 18), floor),
         visual("Ring", CYLINDER, ring, position=(0, 0.02, 5), scale=(7, 0.02, 7)),
-        solid_box("WallBack", (0, 0.5, 11.25), (12.5, 1.0, 0.5), wall_l),
-        solid_box("WallLeft", (-6.25, 0.5, 2), (0.5, 1.0, 18), wall_l),
-        solid_box("WallRight", (6.25, 0.5, 2), (0.5, 1.0, 18), wall_r),
+        solid_box("WallBack", (0, roads.WALL_H / 2, 11.25), (12.5, roads.WALL_H, 0.5), wall_l),
+    ] + roads.side_walls(18, 2, half=6.0, right_layer=None) + [
         visual("Pillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 2), scale=(3.2, 3, 3.2)),
         obj("SandBgPoint", position=(0, 0, 6)),
         obj("FightPoint", position=(0, 0, 3.6)),
@@ -216,11 +215,11 @@ def scene():
         obj("GameLogic", components=[{"type": "MyGameLogic", "dump": "logic"}, {"type": "MyGameConfigs"}, {"type": "TimerManager"}]),
         obj("Environment", children=[
             visual("Sea", BOX, sea, position=(0, -6.5, 60), scale=(600, 1, 600)),
-            solid_box("StartPad", (0, -0.3, -4.5), (7.8, 0.6, 9), start),
-            solid_box("StartBack", (0, 0.5, -9.25), (8.8, 1.0, 0.5), material("Materials/Level/WallLeft", "#FF8FB1")),
-            solid_box("StartLeft", (-4.15, 0.5, -4.5), (0.5, 1.0, 9), material("Materials/Level/WallLeft", "#FF8FB1")),
-            solid_box("StartRight", (4.15, 0.5, -4.5), (0.5, 1.0, 9), material("Materials/Level/WallRight", "#7CC8FF"), layer="CameraRay"),
-            visual("StartPillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, -4.5), scale=(2.2, 3, 2.2)),
+            # The first road piece starts 9 units past the start point (pieces are centred on their place).
+            solid_box("StartPad", (0, -0.3, 0), (7.8, 0.6, 18), start),
+            solid_box("StartBack", (0, roads.WALL_H / 2, -9.25), (8.8, roads.WALL_H, 0.5), roads.M["wallLeft"]),
+        ] + roads.side_walls(18) + [
+            visual("StartPillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 0), scale=(2.2, 3, 2.2)),
         ]),
         obj("GameStage", components=[{
             "type": "MyGameStage", "dump": "stage", "endPlant": "/EndPlant", "finishPlant": "/FinishPlant",
