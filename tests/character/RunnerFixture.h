@@ -17,7 +17,7 @@ public:
     RunnerFixture() {
         World& w = tw.world;
         floor = Box("Floor", {0, -0.5f, 100}, {40, 1, 400});
-        rightWall = Box("RightWall", {4.15f, 0.5f, 100}, {0.5f, 1, 400});
+        rightWall = Box("RightWall", {4.15f, 1, 100}, {0.5f, 2, 400});  // taller than the wall ray at height 1
         rightWall->SetLayer(Layers::NameToLayer("CameraRay"));
 
         SceneObject* cam = w.CreateObject("MainCamera");
@@ -34,6 +34,7 @@ public:
         controller->SetRadius(0.3f);
         controller->SetHeight(1.8f);
         controller->SetCenter({0, 0.9f, 0});
+        controller->SetSkinWidth(0.02f);
         runner = c->AddComponent<MyCharacterControl>();
         runner->myFollow = follow;
         runner->bodyTransform = body;
