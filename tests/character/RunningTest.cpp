@@ -106,7 +106,7 @@ TEST_F(RunningTest, BodyLeansIntoTheDragAndStraightensWhenStill) {
 TEST_F(RunningTest, WallRayTurnsTheHeadingAlongTheRightWallAndPlacesTheFollowPoint) {
     // A wall on the right turned 30 degrees: the runner should settle running along it.
     tw.world.DestroyNow(rightWall);
-    SceneObject* wall = Box("SlantedWall", {6, 1, 20}, {0.5f, 2, 60});
+    SceneObject* wall = Box("SlantedWall", {6, 1, 12}, {0.5f, 2, 60});
     wall->GetTransform().SetLocalEulerAngles({0, 30, 0});
     wall->SetLayer(Layers::NameToLayer("CameraRay"));
     runner->GetTransform().SetPosition({0, 0, 5});
