@@ -82,11 +82,11 @@ def canvas():
     ] + faces, active=False)
 
     run_panel = ui("RunPanel", rect(stretch=True), children=[
-        ui("Progress", rect((0.5, 1.0), (40, -150), (640, 64)), children=[
+        ui("Progress", rect((0.5, 1.0), (90, -150), (560, 64)), children=[
             ui("DistanceSlider", rect(stretch=True), image("UI/Hud/progress_frame"),
                {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "fillRect": "FillArea/Fill", "interactable": False}, children=[
                 ui("FillArea", rect(stretch=True), children=[
-                    ui("Fill", rect((0, 0.5), (14, 0), (612, 32), pivot=(0, 0.5)), image("UI/Hud/progress_fill", **FILLED))])]),
+                    ui("Fill", rect((0, 0.5), (14, 0), (532, 32), pivot=(0, 0.5)), image("UI/Hud/progress_fill", **FILLED))])]),
             ui("Flag", rect((1.0, 0.5), (30, 20), (96, 96)), image("UI/Hud/finish_flag")),
             ui("StageBadge", rect((0.0, 0.5), (-70, 0), (120, 120)), image("UI/Common/white_circle", "#7C4DFF"), children=[
                 label("StageNumber", "1", size=(120, 120), font=64)]),
@@ -235,7 +235,7 @@ def scene():
              "startPos": [0, 0, -3], "m_runSpeed": 5}],
             children=[{"template": "Characters/Runner", "name": "Runner"}]),
         obj("MainCamera", tag="MainCamera", position=(0, 5, -12), components=[
-            {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.3, "farClipPlane": 250, "cullingMask": 0xFFFFFFFF & ~(1 << 5),
+            {"type": "Camera", "fieldOfView": 72, "nearClipPlane": 0.3, "farClipPlane": 250, "cullingMask": 0xFFFFFFFF & ~(1 << 5),
              "depth": 0, "clearFlags": "Skybox"},
             {"type": "MyFollowCamera", "dump": "camera"}]),
         obj("UICamera", tag="UICamera", position=(0, 0, -1000), components=[
