@@ -13,7 +13,7 @@
 namespace mp {
 namespace {
 constexpr float kLift = 0.02f;         // above the ground, against depth fighting
-constexpr float kSpread = 1.2f;        // disc size relative to the caster's footprint
+constexpr float kSpread = 1.6f;  // disc size relative to the caster's footprint: a little wider, so it shows around it
 constexpr float kStepTolerance = 0.25f;  // of the caster's height: how far it may sink into its ground
 } // namespace
 

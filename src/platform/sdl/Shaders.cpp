@@ -110,7 +110,7 @@ in vec3 vDisc;
 layout(location = 0) out vec4 fragColor;
 void main() {
     float r = length(vDisc.xy);
-    float a = vDisc.z * (1.0 - smoothstep(0.25, 1.0, r));
+    float a = vDisc.z * (1.0 - smoothstep(0.45, 1.0, r));
     fragColor = vec4(0.0, 0.0, 0.0, a);
 }
 )";
