@@ -292,15 +292,16 @@ Mesh ShoeMesh() {
             m.uvs[i] = Vec2((m.positions[i].x + m.positions[i].z) * kTilesPerUnit * 1.5f, m.positions[i].y * kTilesPerUnit * 1.5f);
         return m;
     };
-    // A chunky high-top: ankle collar, a round toe box, a heel, on a thick white sole of the same outline.
+    // A chunky high-top: ankle collar, a round toe box and a heel sitting down in a thick white sole of the
+    // same outline, so the sole shows as a rim, not as a plate under the shoe.
     const float sole = -kAnkleHeight;
-    const float length = kToe - kHeel, middle = (kToe + kHeel) * 0.5f;
+    const float length = kToe - kHeel, middle = (kToe + kHeel) * 0.5f, soleTop = sole + 0.04f;
     b.Add(tiled(Limb(0.05f, -0.02f, 0.086f, 0.09f, 10)), 0);
-    b.Add(tiled(Ellipsoid({kSoleHalfWidth + 0.002f, 0.066f, 0.15f}, 12, 8)), 0, Place({0, sole + 0.06f, middle + 0.03f}));
-    b.Add(tiled(Ellipsoid({kSoleHalfWidth - 0.004f, 0.078f, 0.09f}, 12, 8)), 0, Place({0, sole + 0.078f, kHeel + 0.085f}));
-    b.Add(*Primitives::RoundedBox({2 * kSoleHalfWidth + 0.008f, 0.042f, length}, 0.02f, 2), 1, Place({0, sole + 0.021f, middle}));
+    b.Add(tiled(Ellipsoid({kSoleHalfWidth - 0.002f, 0.075f, length * 0.5f - 0.012f}, 12, 8)), 0, Place({0, soleTop + 0.008f, middle + 0.012f}));
+    b.Add(tiled(Ellipsoid({kSoleHalfWidth - 0.008f, 0.09f, 0.085f}, 12, 8)), 0, Place({0, soleTop + 0.03f, kHeel + 0.08f}));
+    b.Add(*Primitives::RoundedBox({2 * kSoleHalfWidth, 0.045f, length}, 0.022f, 2), 1, Place({0, sole + 0.0225f, middle}));
     // A toe cap and the laces' tongue in the sole's white.
-    b.Add(Ellipsoid({kSoleHalfWidth - 0.01f, 0.035f, 0.06f}, 10, 6), 1, Place({0, sole + 0.045f, kToe - 0.06f}));
+    b.Add(Ellipsoid({kSoleHalfWidth - 0.018f, 0.04f, 0.05f}, 10, 6), 1, Place({0, soleTop + 0.012f, kToe - 0.045f}));
     b.Add(*Primitives::RoundedBox({0.08f, 0.022f, 0.08f}, 0.009f, 1), 1, Place({0, sole + 0.118f, 0.07f}, {-30, 0, 0}));
     return b.Build("Shoe");
 }

@@ -292,13 +292,13 @@ std::vector<Key> FinishingPunch() {
         e[Head] = {-15, -20, 0};
         Arm(crouch.pose, ArmR, 38, 0, 18, -105);
         Arm(crouch.pose, ArmL, -62, 18, 20, -100);
-        Leg(crouch.pose, LegL, -42, 85, 0, 10);
-        Leg(crouch.pose, LegR, -18, 70, 0, 12);
+        Leg(crouch.pose, LegL, -50, 100, 0, 10);
+        Leg(crouch.pose, LegR, -26, 88, 0, 12);
     }
     Posing deeper = crouch;
     deeper.pose.euler[Hips].x = 24;
-    Leg(deeper.pose, LegL, -46, 95, 0, 11);
-    Leg(deeper.pose, LegR, -20, 80, 0, 13);
+    Leg(deeper.pose, LegL, -56, 112, 0, 11);
+    Leg(deeper.pose, LegR, -30, 98, 0, 13);
     deeper.pose.euler[ArmR].x = 44;
     Posing launch = Guard();
     {
@@ -418,8 +418,9 @@ Posing Tired(float t, float length) {
     auto& e = s.pose.euler;
     e[Hips] = {38 + 3 * pant, 0, 2 * std::sin(phi)};
     e[Head] = {-40 + 8 * pant, 4 * std::sin(phi), -5 * std::sin(phi)};
-    Arm(s.pose, ArmL, -66 - 2 * pant, 8, 8, -14);
-    Arm(s.pose, ArmR, -66 - 2 * pant, 8, 8, -14);
+    // Hands braced on the thighs: the arms hang almost straight down from the bent-over shoulders.
+    Arm(s.pose, ArmL, -36 - 2 * pant, 0, -10, -10);
+    Arm(s.pose, ArmR, -36 - 2 * pant, 0, -10, -10);
     e[HandL] = {-30, 0, 0};
     e[HandR] = {-30, 0, 0};
     Leg(s.pose, LegL, -26, 52, 0, 8);
