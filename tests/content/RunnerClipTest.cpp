@@ -237,5 +237,20 @@ TEST_F(RunnerClips, PunchesThrowTheirOwnFistForwardAtTheHit) {
               runner->Find("Body/Hips/ArmR")->GetTransform().Position().y + 0.4f);
 }
 
+TEST_F(RunnerClips, PushReachesTheBoxWithBothHands) {
+    ASSERT_NE(animation, nullptr);
+    // Pushing, the game sets the body half a unit back; the box's face is at the controller's radius, 0.3.
+    runner->Find("Body")->GetTransform().SetLocalPosition({0, 0, -0.5f});
+    auto clip = Clip("push");
+    for (float t = 0; t < clip->length; t += 0.1f) {
+        PoseAt(*animation, "push", t);
+        for (const char* hand : {"Body/Hips/ArmL/ForeArmL/HandL", "Body/Hips/ArmR/ForeArmR/HandR"}) {
+            const Extent e = DrawnExtent(*runner->Find(hand)->GetComponent<Renderer>());
+            EXPECT_NEAR(e.max.z, 0.3f, 0.08f) << hand << " at " << t;
+            EXPECT_GT(e.min.y, 0.6f) << hand << " pushes at chest height";
+        }
+    }
+}
+
 } // namespace
 } // namespace mp

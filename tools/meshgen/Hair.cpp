@@ -35,7 +35,7 @@ Vec3 OnHead(float theta, float phi, float out) {
 
 // The scalp shell: inside the head under the hairline, `thickness` above it, with a rim along the hairline.
 // With `hang`, hair below the widest ring falls straight down instead of hugging the jaw.
-struct CapSpec {
+struct CapShape {
     std::function<float(float phi)> hairline;             // theta of the edge, radians
     std::function<float(float s, float phi)> thickness;   // s: 0 at the crown, 1 at the edge
     bool hang = false;
@@ -43,18 +43,18 @@ struct CapSpec {
     int rings = 9;
 };
 
-Mesh Cap(const CapSpec& spec) {
-    const int rings = spec.rings;
+Mesh Cap(const CapShape& cap) {
+    const int rings = cap.rings;
     const int rows = 2 * rings + 1;
-    return Surface(spec.segments, rows, [&](float u, float v) {
+    return Surface(cap.segments, rows, [&](float u, float v) {
         const int i = static_cast<int>(std::lround(v * float(rows)));
         const float phi = u * 2 * kPi;
-        const float edge = spec.hairline(phi);
+        const float edge = cap.hairline(phi);
         if (i <= rings) return OnHead(float(i) / float(rings) * edge, phi, -0.012f);
         const float s = 1.0f - float(i - rings - 1) / float(rings);
         const float theta = s * edge;
-        const float out = spec.thickness(s, phi);
-        if (spec.hang && theta > kPi / 2) {
+        const float out = cap.thickness(s, phi);
+        if (cap.hang && theta > kPi / 2) {
             const Vec3 widest = OnHead(kPi / 2, phi, out);
             return Vec3(widest.x, kR.y * std::cos(theta) - 0.02f * (theta - kPi / 2), widest.z);
         }
@@ -170,16 +170,16 @@ Model Mohawk() {
 // Blue bob with a fringe: a thick helmet that frames the face and falls straight to the jaw.
 Model Bob() {
     MeshBuilder b(2);
-    CapSpec spec;
-    spec.hairline = [](float phi) {
+    CapShape cap;
+    cap.hairline = [](float phi) {
         const float a = std::abs(std::remainder(phi, 2 * kPi));
         return Deg(70 + 58 * Smooth(0.55f, 1.3f, a));
     };
-    spec.thickness = [](float s, float) { return 0.042f + 0.02f * s * s; };
-    spec.hang = true;
-    spec.segments = 32;
-    spec.rings = 11;
-    b.Add(Cap(spec), 0);
+    cap.thickness = [](float s, float) { return 0.042f + 0.02f * s * s; };
+    cap.hang = true;
+    cap.segments = 32;
+    cap.rings = 11;
+    b.Add(Cap(cap), 0);
     // A fringe line: a row of soft blunt points.
     for (int k = -3; k <= 3; ++k)
         b.Add(Ellipsoid({0.045f, 0.03f, 0.03f}, 8, 5), 1, Place(OnHead(Deg(70), Deg(12.5f * float(k)), 0.03f), {-20, 0, 0}));
