@@ -1,0 +1,135 @@
+// The game binary in a window (on the display server the tests run under): screenshots at the end and
+// from the script, the window size option, and the same game results as the headless build.
+#include "TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#ifdef MP_HAVE_SDL
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#endif
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace mp;
+
+#ifdef MP_HAVE_SDL
+namespace {
+
+struct GameRun {
+    int exitCode = -1;
+    std::vector<std::string> dumps;  // standard output lines that are JSON objects
+};
+
+class DesktopAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no DISPLAY for a window";
+        // No speakers wanted: SDL's silent driver keeps the runs quiet and independent of the machine.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    GameRun Game(const std::string& args) {
+        const std::string command = std::string(MP_GAME_BINARY) + " --assets " + MP_TEST_FIXTURES + " --data-dir " +
+                                    (data.Path() / "store").string() + " " + args + " 2>/dev/null";
+        GameRun run;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return run;
+        std::array<char, 65536> buffer{};
+        std::string line;
+        while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) {
+            line += buffer.data();
+            if (!line.empty() && line.back() == '\n') {
+                if (line.front() == '{') run.dumps.push_back(line);
+                line.clear();
+            }
+        }
+        const int status = pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    std::string Script(const std::string& json) {
+        const auto file = data.Path() / ("script" + std::to_string(++m_scripts) + ".json");
+        std::ofstream(file) << json;
+        return file.string();
+    }
+    // Width, height and the colour at a point given as fractions from the top left of a PNG.
+    static bool Probe(const std::filesystem::path& file, int& width, int& height, float fx, float fy, SDL_Color& color) {
+        SDL_Surface* loaded = IMG_Load(file.string().c_str());
+        if (!loaded) return false;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!s) return false;
+        width = s->w, height = s->h;
+        const int x = static_cast<int>(fx * s->w), y = static_cast<int>(fy * s->h);
+        const auto* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+        color = {p[0], p[1], p[2], p[3]};
+        SDL_FreeSurface(s);
+        return true;
+    }
+
+    test::TempDir data;
+
+private:
+    int m_scripts = 0;
+};
+
+TEST_F(DesktopAppTest, TheLastFrameIsSavedAsAPngOfTheWindowsSize) {
+    struct Case {
+        const char* size;
+        int width, height;
+    } cases[] = {{"", 540, 960}, {"--size 270x480", 270, 480}};
+    for (const Case& c : cases) {
+        const auto file = data.Path() / "last.png";
+        std::filesystem::remove(file);
+        const GameRun run = Game(std::string("--frames 5 ") + c.size + " --screenshot " + file.string());
+        ASSERT_EQ(run.exitCode, 0) << c.size;
+        int w = 0, h = 0;
+        SDL_Color corner{}, middle{};
+        ASSERT_TRUE(Probe(file, w, h, 0.05f, 0.05f, corner)) << c.size;
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        // The fixture's blue image in the top-left corner; the lit floor below the middle.
+        EXPECT_EQ(corner.r, 0);
+        EXPECT_EQ(corner.g, 0);
+        EXPECT_EQ(corner.b, 255);
+        ASSERT_TRUE(Probe(file, w, h, 0.5f, 0.85f, middle));
+        EXPECT_GT(middle.r, 150) << "floor, not background";
+    }
+}
+
+TEST_F(DesktopAppTest, ScriptScreenshotsAreTakenAfterTheirFrameIsDrawnAndQuitEndsTheRun) {
+    const auto first = data.Path() / "first.png", second = data.Path() / "second.png";
+    const GameRun run = Game("--script " + Script(R"([{"t": 0, "screenshot": ")" + first.string() + R"("},
+        {"t": 0.5, "screenshot": ")" + second.string() + R"("}, {"t": 0.5, "dump": true}, {"t": 1, "quit": true}])"));
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::exists(second));
+    ASSERT_EQ(run.dumps.size(), 1u);
+    EXPECT_NE(run.dumps[0].find("\"spinner\""), std::string::npos);
+}
+
+TEST_F(DesktopAppTest, AScriptedRunGivesTheSameDumpLinesAsTheHeadlessBuild) {
+    const std::string script = Script(R"([{"t": 0.2, "dump": true}, {"t": 0.5, "press": "Corner"}, {"t": 0.6, "dump": true},
+        {"t": 1.0, "down": [0.5, 0.5]}, {"t": 1.1, "move": [0.7, 0.5]}, {"t": 1.2, "up": [0.7, 0.5]}, {"t": 1.5, "dump": true}])");
+    const GameRun headless = Game("--headless --script " + script);
+    const GameRun desktop = Game("--script " + script);
+    ASSERT_EQ(headless.exitCode, 0);
+    ASSERT_EQ(desktop.exitCode, 0);
+    ASSERT_EQ(headless.dumps.size(), 3u);
+    EXPECT_EQ(desktop.dumps, headless.dumps);
+}
+
+TEST_F(DesktopAppTest, AFailingScriptEndsTheWindowedRunWithTheScriptErrorCode) {
+    const GameRun run = Game("--script " + Script(R"([{"t": 0.1, "press": "NoSuchWidget"}])"));
+    EXPECT_EQ(run.exitCode, 3);
+}
+
+} // namespace
+#endif
