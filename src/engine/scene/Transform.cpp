@@ -14,6 +14,7 @@ void Transform::MarkWorldDirty() {
     // A dirty node's descendants are dirty already, so the walk stops there.
     if (m_worldDirty) return;
     m_worldDirty = true;
+    ++s_changeCount;
     for (const auto& child : m_owner.Children()) child->GetTransform().MarkWorldDirty();
 }
 

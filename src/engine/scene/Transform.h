@@ -59,6 +59,8 @@ public:
 
     // Called by the hierarchy when the parent changes.
     void MarkWorldDirty();
+    // Counts every transform going from up to date to changed; while it stays put no world matrix changed.
+    static uint64_t ChangeCount() { return s_changeCount; }
 
 private:
     SceneObject& m_owner;
@@ -68,6 +70,7 @@ private:
     mutable Mat4 m_world{1.0f};
     mutable bool m_worldDirty = true;
     mutable uint64_t m_worldVersion = 0;
+    inline static uint64_t s_changeCount = 0;
 };
 
 } // namespace mp

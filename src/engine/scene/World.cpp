@@ -294,8 +294,9 @@ void World::Step(float unscaledDeltaTime) {
         clock.deltaTime = clock.fixedDeltaTime;
         while (m_fixedAccumulator + kStepEpsilon >= clock.fixedDeltaTime) {
             RunPhase(m_fixedUpdate, &Component::FixedUpdate);
-            for (auto& [type, system] : m_systems) system->FixedStep(clock.fixedDeltaTime);
-            for (auto& [type, system] : m_systems) system->AfterFixedStep(clock.fixedDeltaTime);
+            // Index loops: a contact handler may create a system.
+            for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->FixedStep(clock.fixedDeltaTime);
+            for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->AfterFixedStep(clock.fixedDeltaTime);
             m_fixedAccumulator -= clock.fixedDeltaTime;
         }
         clock.inFixedStep = false;
@@ -307,7 +308,7 @@ void World::Step(float unscaledDeltaTime) {
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->BeforeUpdate();
     RunPhase(m_update, &Component::Update);
     m_sequences->RunFrame();
-    for (auto& [type, system] : m_systems) system->AfterSequences();
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->AfterSequences();
     RunPhase(m_postUpdate, &Component::PostUpdate);
     FlushDestroys();
 }

@@ -1,0 +1,765 @@
+// PhysicsWorld: Bullet's world kept in step with the scene, rigid bodies, trigger enter/exit and raycasts.
+#include "engine/physics/PhysicsWorld.h"
+
+#include "engine/physics/BulletBridge.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mp {
+
+using namespace detail;
+
+namespace {
+
+// Rounds box edges by this much. A capsule crossing the seam of two floor boxes touches their rounded
+// edges and is lifted by its step times margin / radius: with Bullet's default (0.04) that is millimetres
+// a frame, with this about 1e-5. The capsule's own margin (its radius) keeps Bullet's GJK well apart.
+constexpr float kBoxMargin = 1e-4f;
+constexpr float kMinExtent = 1e-3f;  // a flat box (size 0 on an axis) still needs some volume
+constexpr float kRefineRayLength = 16;  // past this, a second short ray restores the hit's precision
+
+Vec3 Abs(const Vec3& v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
+
+// Builds a collider's Bullet shape at its world scale; `halfExtents` receives a box's half size.
+std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, const Vec3& scale, Vec3* halfExtents) {
+    const Vec3 a = Abs(scale);
+    switch (s.kind) {
+    case ColliderShape::Kind::Box: {
+        const Vec3 half = glm::max(Abs(s.size) * a * 0.5f, Vec3(kMinExtent));
+        if (halfExtents) *halfExtents = half;
+        auto box = std::make_unique<btBoxShape>(ToBt(half));
+        const float smallest = std::min({half.x, half.y, half.z});
+        box->setMargin(std::min(kBoxMargin, smallest * 0.5f));
+        return box;
+    }
+    case ColliderShape::Kind::Sphere:
+        return std::make_unique<btSphereShape>(std::max(1e-4f, std::abs(s.radius) * std::max({a.x, a.y, a.z})));
+    case ColliderShape::Kind::Capsule: {
+        const int axis = std::clamp(s.axis, 0, 2);
+        const float along = a[axis];
+        const float across = std::max(a[(axis + 1) % 3], a[(axis + 2) % 3]);
+        const float radius = std::max(1e-4f, std::abs(s.radius) * across);
+        const float core = std::max(0.0f, std::abs(s.height) * along - 2 * radius);
+        if (axis == 0) return std::make_unique<btCapsuleShapeX>(radius, core);
+        if (axis == 2) return std::make_unique<btCapsuleShapeZ>(radius, core);
+        return std::make_unique<btCapsuleShape>(radius, core);
+    }
+    }
+    return nullptr;
+}
+
+// Where a collider's shape sits in the world: its object's rotation at its centre. Upright capsules and
+// spheres ignore the rotation, so a spinning pickup's sphere does not move at all.
+btTransform ShapePose(const ColliderProxy& p) {
+    const bool turns = !p.built.upright && p.built.kind != ColliderShape::Kind::Sphere;
+    const Quat rotation = turns ? p.transform->Rotation() : Quat(1, 0, 0, 0);
+    return btTransform(ToBt(rotation), ToBt(p.transform->TransformPoint(p.built.center)));
+}
+
+bool InSubtree(const SceneObject& object, const SceneObject& root) { return &object == &root || object.IsChildOf(root); }
+
+// Calls a contact hook on every live component of `target`, stopping once either collider is gone.
+template <class Call>
+void CallComponents(SceneObject& target, const Ref<Collider>& a, const Ref<Collider>& b, Call call) {
+    std::vector<Ref<Component>> components;
+    components.reserve(target.Components().size());
+    for (const auto& c : target.Components()) components.emplace_back(c.get());
+    for (const auto& ref : components) {
+        if (!a || !b) return;
+        if (Component* c = ref.Get()) call(*c);
+    }
+}
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
+        : ClosestRayResultCallback(from, to), layerMask(mask), withTriggers(triggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderProxy* p = ProxyOf(proxy);
+        if (!p || (p->trigger && !withTriggers)) return false;
+        const int layer = p->owner->Layer();
+        return layer >= 0 && layer < 32 && ((layerMask >> layer) & 1u);
+    }
+    uint32_t layerMask;
+    bool withTriggers;
+};
+
+// Closest solid a controller's sweep meets (Bullet reports only surfaces the motion approaches); its own
+// colliders and triggers never block it.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btVector3& from, const btVector3& to, const SceneObject& self)
+        : ClosestConvexResultCallback(from, to), mover(self) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderProxy* p = ProxyOf(proxy);
+        return p && !p->trigger && !InSubtree(*p->owner, mover);
+    }
+    const SceneObject& mover;
+};
+
+// Solid colliders the query capsule overlaps deeper than `tolerance`.
+struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
+    PenetrationCallback(const btCollisionObject& q, const SceneObject& self, float tol, std::vector<Penetration>& o)
+        : query(q), mover(self), tolerance(tol), out(o) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderProxy* p = ProxyOf(proxy);
+        return p && !p->trigger && !InSubtree(*p->owner, mover);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        const float depth = -cp.getDistance();
+        if (depth <= tolerance) return 0;
+        const bool queryIsA = a->getCollisionObject() == &query;
+        ColliderProxy* p = ProxyOf(queryIsA ? b->getCollisionObject() : a->getCollisionObject());
+        if (!p) return 0;
+        const Vec3 normal = FromBt(cp.m_normalWorldOnB) * (queryIsA ? 1.0f : -1.0f);
+        const Vec3 point = FromBt(queryIsA ? cp.m_positionWorldOnB : cp.getPositionWorldOnA());
+        for (auto& e : out)
+            if (e.proxy == p) {
+                if (depth > e.depth) e = {p, depth, normal, point};
+                return 0;
+            }
+        out.push_back({p, depth, normal, point});
+        return 0;
+    }
+    const btCollisionObject& query;
+    const SceneObject& mover;
+    float tolerance;
+    std::vector<Penetration>& out;
+};
+
+// Triggers a mover overlaps; the mover's own triggers (its object and below, or its body's) do not count.
+struct TriggerCallback : btCollisionWorld::ContactResultCallback {
+    TriggerCallback(const btCollisionObject& q, const SceneObject& self, const BodyRecord* b, std::vector<ColliderProxy*>& o)
+        : query(q), mover(self), body(b), out(o) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderProxy* p = ProxyOf(proxy);
+        if (!p || !p->trigger) return false;
+        return body ? p->body != body : !InSubtree(*p->owner, mover);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        ColliderProxy* p = ProxyOf(a->getCollisionObject() == &query ? b->getCollisionObject() : a->getCollisionObject());
+        if (p && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+        return 0;
+    }
+    const btCollisionObject& query;
+    const SceneObject& mover;
+    const BodyRecord* body;
+    std::vector<ColliderProxy*>& out;
+};
+
+} // namespace
+
+// ---- the system --------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(World& world) : m_impl(std::make_unique<Impl>(world)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                           RaycastHit& hit, QueryTriggers triggers) {
+    return m_impl->Raycast(origin, direction, maxDistance, layerMask, hit, triggers);
+}
+
+Vec3 PhysicsWorld::Gravity() const { return FromBt(m_impl->dynamics.getGravity()); }
+
+void PhysicsWorld::SetGravity(const Vec3& gravity) {
+    m_impl->dynamics.setGravity(ToBt(gravity));
+    for (auto& b : m_impl->bodies) b->settingsDirty = true;
+}
+
+void PhysicsWorld::SyncTransforms() { m_impl->Sync(); }
+
+size_t PhysicsWorld::ColliderCount() const { return m_impl->entries.size(); }
+
+size_t PhysicsWorld::TriggerPairCount() const { return m_impl->pairs.size(); }
+
+void PhysicsWorld::FixedStep(float dt) {
+    m_impl->Sync();
+    m_impl->StepBodies(dt);
+}
+
+void PhysicsWorld::AfterFixedStep(float) { m_impl->UpdateTriggers(); }
+
+// ---- colliders ---------------------------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl(World& w)
+    : world(w),
+      queryDispatcher(&config),
+      queries(&queryDispatcher, &queryBroadphase, &config),
+      bodyDispatcher(&config),
+      dynamics(&bodyDispatcher, &bodyBroadphase, &solver, &config) {
+    dynamics.setGravity(btVector3(0, -9.81f, 0));
+    // Colliders are refreshed one by one when their transforms change; Bullet need not walk them all.
+    queries.setForceUpdateAllAabbs(false);
+    dynamics.setForceUpdateAllAabbs(false);
+    // No pair search on each collider update: the query world needs none, the dynamics step does its own.
+    queryBroadphase.m_deferedcollide = true;
+    bodyBroadphase.m_deferedcollide = true;
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (auto& b : bodies) {
+        if (b->inWorld) dynamics.removeRigidBody(b->body.get());
+        b->rigidbody->m_record = nullptr;
+    }
+    for (auto& c : controllers) c->controller->m_record = nullptr;
+    for (auto& e : entries) {
+        Withdraw(*e.proxy);
+        e.proxy->collider->m_proxy = nullptr;
+    }
+}
+
+void PhysicsWorld::Impl::Add(Collider& collider) {
+    if (collider.m_proxy) return;
+    auto owned = std::make_unique<ColliderProxy>();
+    ColliderProxy& p = *owned;
+    p.collider = &collider;
+    p.owner = &collider.Owner();
+    p.transform = &collider.GetTransform();
+    p.id = nextId++;
+    p.object.setUserIndex(kProxyTag);
+    p.object.setUserPointer(&p);
+    auto* controller = dynamic_cast<CharacterController*>(&collider);
+    p.trigger = !controller && collider.IsTrigger();
+    BuildShape(p);
+    collider.m_proxy = &p;
+    if (controller) {
+        auto record = std::make_unique<ControllerRecord>();
+        record->controller = controller;
+        record->proxy = &p;
+        p.controller = record.get();
+        controller->m_record = record.get();
+        controllers.push_back(std::move(record));
+    } else if (BodyRecord* body = FindBody(p)) {
+        p.body = body;
+        body->attached.push_back(&p);
+        body->shapeDirty = true;
+    }
+    Insert(p);
+    p.index = entries.size();
+    const uint64_t version = p.transform->WorldVersion();
+    entries.push_back({p.transform, version, std::move(owned)});
+    ++generation;
+}
+
+void PhysicsWorld::Impl::Remove(Collider& collider) {
+    ColliderProxy* p = collider.m_proxy;
+    if (!p) return;
+    ErasePairs(p->id);
+    if (p->body) {
+        auto& list = p->body->attached;
+        list.erase(std::remove(list.begin(), list.end(), p), list.end());
+        p->body->shapeDirty = true;
+    }
+    if (p->controller) {
+        p->controller->controller->m_record = nullptr;
+        controllers.erase(std::find_if(controllers.begin(), controllers.end(),
+                                       [p](const auto& c) { return c.get() == p->controller; }));
+    }
+    if (p->dirty) dirty.erase(std::remove(dirty.begin(), dirty.end(), p), dirty.end());
+    Withdraw(*p);
+    collider.m_proxy = nullptr;
+    const size_t index = p->index;
+    if (index + 1 != entries.size()) {
+        entries[index] = std::move(entries.back());
+        entries[index].proxy->index = index;
+    }
+    entries.pop_back();
+    ++generation;
+}
+
+void PhysicsWorld::Impl::MarkDirty(ColliderProxy& proxy) {
+    if (proxy.dirty) return;
+    proxy.dirty = true;
+    dirty.push_back(&proxy);
+}
+
+void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
+    p.built = p.collider->Shape();
+    p.builtScale = p.transform->LossyScale();
+    p.shape = MakeShape(p.built, p.builtScale, &p.halfExtents);
+    p.object.setCollisionShape(p.shape.get());
+}
+
+void PhysicsWorld::Impl::Pose(ColliderProxy& p) {
+    const btTransform pose = ShapePose(p);
+    if (p.inWorld && pose == p.object.getWorldTransform()) return;
+    p.object.setWorldTransform(pose);
+    if (!p.inWorld) return;
+    queries.updateSingleAabb(&p.object);
+    if (p.solid) {
+        p.solid->setWorldTransform(pose);
+        dynamics.updateSingleAabb(p.solid.get());
+    }
+}
+
+void PhysicsWorld::Impl::Insert(ColliderProxy& p) {
+    const btTransform pose = ShapePose(p);
+    p.object.setWorldTransform(pose);
+    p.object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                               (p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    queries.addCollisionObject(&p.object);
+    if (NeedsSolid(p)) {
+        p.solid = std::make_unique<btCollisionObject>();
+        p.solid->setCollisionShape(p.shape.get());
+        p.solid->setWorldTransform(pose);
+        p.solid->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        // Static and asleep: the step leaves it alone; Sync moves it when its transform changes.
+        p.solid->setActivationState(ISLAND_SLEEPING);
+        dynamics.addCollisionObject(p.solid.get(), kGroupSolid, kGroupBody);
+    }
+    p.inWorld = true;
+}
+
+void PhysicsWorld::Impl::Withdraw(ColliderProxy& p) {
+    if (!p.inWorld) return;
+    queries.removeCollisionObject(&p.object);
+    if (p.solid) {
+        dynamics.removeCollisionObject(p.solid.get());
+        p.solid.reset();
+    }
+    p.inWorld = false;
+}
+
+// Rebuilds the query tree after many colliders came at once (a stage was built), and keeps balancing it.
+void PhysicsWorld::Impl::MaintainQueryTree() {
+    const size_t count = entries.size();
+    if (count > 64 && (count > optimizedCount * 5 / 4 || count * 5 / 4 < optimizedCount)) {
+        queryBroadphase.optimize();
+        optimizedCount = count;
+    } else {
+        queryBroadphase.m_sets[0].optimizeIncremental(2);
+    }
+}
+
+// A changed shape or trigger flag: rebuild, and drop the pairs the old one had.
+void PhysicsWorld::Impl::Refresh(ColliderProxy& p) {
+    const bool trigger = !p.controller && p.collider->IsTrigger();
+    if (trigger != p.trigger) ErasePairs(p.id);
+    Withdraw(p);
+    p.trigger = trigger;
+    BuildShape(p);
+    Insert(p);
+    if (p.body) p.body->shapeDirty = true;
+}
+
+void PhysicsWorld::Impl::Sync() {
+    if (!dirty.empty()) {
+        auto list = std::move(dirty);
+        dirty.clear();
+        for (ColliderProxy* p : list) {
+            p->dirty = false;
+            Refresh(*p);
+        }
+    }
+    if (Transform::ChangeCount() == syncedCount) return;
+    for (auto& e : entries) {
+        const uint64_t version = e.transform->WorldVersion();
+        if (version == e.version) continue;
+        e.version = version;
+        ColliderProxy& p = *e.proxy;
+        if (p.transform->LossyScale() != p.builtScale) {
+            Withdraw(p);
+            BuildShape(p);
+            Insert(p);
+            if (p.body) p.body->shapeDirty = true;
+        } else {
+            Pose(p);
+        }
+    }
+    // Reading transforms changes none, so the count after the sweep is the one we are in step with.
+    syncedCount = Transform::ChangeCount();
+}
+
+void PhysicsWorld::Impl::RefreshMover(SceneObject& owner, MoverCache& cache) {
+    if (cache.generation != generation) {
+        cache.proxies.clear();
+        for (auto& e : entries)
+            if (InSubtree(*e.proxy->owner, owner)) cache.proxies.push_back(e.proxy.get());
+        cache.generation = generation;
+    }
+    for (ColliderProxy* p : cache.proxies) {
+        SyncEntry& e = entries[p->index];
+        const uint64_t version = e.transform->WorldVersion();
+        if (version == e.version) continue;
+        e.version = version;
+        if (p->transform->LossyScale() != p->builtScale) {
+            MarkDirty(*p);  // rare: picked up by the next Sync
+            continue;
+        }
+        Pose(*p);
+    }
+    syncedCount = Transform::ChangeCount();
+}
+
+Vec3 PhysicsWorld::Impl::RefineNormal(const ColliderProxy& p, const Vec3& point, const Vec3& normal) const {
+    if (p.built.kind != ColliderShape::Kind::Box) return normal;
+    const btTransform& pose = p.object.getWorldTransform();
+    const Vec3 local = FromBt(pose.invXform(ToBt(point)));
+    const Vec3 half = p.halfExtents;
+    const float margin = p.shape->getMargin();
+    int face = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::abs(local[i]) - half[i] > std::abs(local[face]) - half[face]) face = i;
+    if (std::abs(local[face]) < half[face] - 1e-3f) return normal;  // not on the surface
+    for (int j = 0; j < 3; ++j)
+        if (j != face && std::abs(local[j]) > half[j] - margin) return normal;  // on a rounded edge
+    Vec3 axisLocal(0);
+    axisLocal[face] = local[face] > 0 ? 1.0f : -1.0f;
+    const Vec3 faceNormal = glm::normalize(FromBt(pose.getBasis() * ToBt(axisLocal)));
+    return glm::dot(faceNormal, normal) > 0.99f ? faceNormal : normal;
+}
+
+// ---- controller queries ------------------------------------------------------------------------------
+
+CapsuleDims PhysicsWorld::Impl::Dims(const CharacterController& c) const {
+    const Transform& t = c.GetTransform();
+    const Vec3 s = t.LossyScale();
+    const Vec3 a{std::abs(s.x), std::abs(s.y), std::abs(s.z)};
+    CapsuleDims d;
+    d.radius = std::max(1e-4f, std::abs(c.Radius()) * std::max(a.x, a.z));
+    d.segmentHalf = std::max(0.0f, std::abs(c.Height()) * a.y * 0.5f - d.radius);
+    d.skin = std::max(1e-4f, c.SkinWidth());
+    d.offset = std::min(kContactOffset, d.skin * 0.5f);
+    d.center = t.TransformPoint(c.Center());
+    return d;
+}
+
+void PhysicsWorld::Impl::PrepareQuery(ControllerRecord& r, const CapsuleDims& d) {
+    const float radius = d.radius + d.skin - d.offset;
+    if (!r.queryShape || radius != r.queryRadius || d.segmentHalf != r.querySegment) {
+        r.queryShape = std::make_unique<btCapsuleShape>(radius, 2 * d.segmentHalf);
+        r.query.setCollisionShape(r.queryShape.get());
+        r.queryRadius = radius;
+        r.querySegment = d.segmentHalf;
+    }
+    r.query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(d.center)));
+}
+
+SweepResult PhysicsWorld::Impl::Sweep(ControllerRecord& r, const Vec3& from, const Vec3& delta) {
+    SweepResult result;
+    const float length = glm::length(delta);
+    if (length < kMinMove) return result;
+    const btTransform a(btQuaternion::getIdentity(), ToBt(from));
+    const btTransform b(btQuaternion::getIdentity(), ToBt(from + delta));
+    SweepCallback callback(a.getOrigin(), b.getOrigin(), *r.proxy->owner);
+    queries.convexSweepTest(r.queryShape.get(), a, b, callback);
+    ColliderProxy* p = callback.hasHit() ? ProxyOf(callback.m_hitCollisionObject) : nullptr;
+    if (!p) return result;
+    result.hit = true;
+    result.fraction = callback.m_closestHitFraction;
+    result.point = FromBt(callback.m_hitPointWorld);
+    result.normal = RefineNormal(*p, result.point, glm::normalize(FromBt(callback.m_hitNormalWorld)));
+    result.proxy = p;
+    return result;
+}
+
+void PhysicsWorld::Impl::Penetrations(ControllerRecord& r, const CapsuleDims& d, std::vector<Penetration>& out) {
+    PrepareQuery(r, d);
+    PenetrationCallback callback(r.query, *r.proxy->owner, kPenetrationTolerance, out);
+    queries.contactTest(&r.query, callback);
+}
+
+Vec3 PhysicsWorld::Impl::SupportNormal(const ColliderProxy& p, const Vec3& point, const Vec3& normal) const {
+    if (p.built.kind != ColliderShape::Kind::Box) return normal;
+    const btTransform& pose = p.object.getWorldTransform();
+    const Vec3 local = FromBt(pose.invXform(ToBt(point)));
+    const float band = p.shape->getMargin() + 1e-3f;
+    Vec3 best = normal;
+    float bestUp = -2;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(local[i]) < p.halfExtents[i] - band) continue;  // not on this face's plane
+        Vec3 axisLocal(0);
+        axisLocal[i] = local[i] > 0 ? 1.0f : -1.0f;
+        const Vec3 face = glm::normalize(FromBt(pose.getBasis() * ToBt(axisLocal)));
+        if (face.y > bestUp) bestUp = face.y, best = face;
+    }
+    return best;
+}
+
+// ---- rigid bodies ------------------------------------------------------------------------------------
+
+BodyRecord* PhysicsWorld::Impl::FindBody(const ColliderProxy& p) const {
+    for (const SceneObject* o = p.owner; o; o = o->Parent())
+        for (const auto& c : o->Components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->m_record) return rb->m_record;
+    return nullptr;
+}
+
+void PhysicsWorld::Impl::Reattach(ColliderProxy& p, BodyRecord* body) {
+    if (p.body == body) return;
+    if (p.body) {
+        auto& list = p.body->attached;
+        list.erase(std::remove(list.begin(), list.end(), &p), list.end());
+        p.body->shapeDirty = true;
+    }
+    p.body = body;
+    if (body) {
+        body->attached.push_back(&p);
+        body->shapeDirty = true;
+    }
+    ErasePairs(p.id);  // it moves with another body now, or stops being a mover
+    if (NeedsSolid(p) != bool(p.solid)) {
+        Withdraw(p);
+        Insert(p);
+    }
+}
+
+void PhysicsWorld::Impl::AddBody(Rigidbody& rigidbody) {
+    if (rigidbody.m_record) return;
+    auto record = std::make_unique<BodyRecord>();
+    record->rigidbody = &rigidbody;
+    record->owner = &rigidbody.Owner();
+    record->transform = &rigidbody.GetTransform();
+    record->id = nextId++;
+    rigidbody.m_record = record.get();
+    BodyRecord* raw = record.get();
+    bodies.push_back(std::move(record));
+    for (auto& e : entries) {
+        ColliderProxy& p = *e.proxy;
+        if (!p.controller && InSubtree(*p.owner, *raw->owner)) Reattach(p, FindBody(p));
+    }
+}
+
+void PhysicsWorld::Impl::RemoveBody(Rigidbody& rigidbody) {
+    BodyRecord* record = rigidbody.m_record;
+    if (!record) return;
+    rigidbody.m_record = nullptr;  // FindBody now skips it
+    if (record->inWorld) dynamics.removeRigidBody(record->body.get());
+    const auto attached = record->attached;
+    for (ColliderProxy* p : attached) Reattach(*p, FindBody(*p));
+    bodies.erase(std::find_if(bodies.begin(), bodies.end(), [record](const auto& b) { return b.get() == record; }));
+}
+
+void PhysicsWorld::Impl::BuildBody(BodyRecord& r) {
+    if (r.inWorld) {
+        dynamics.removeRigidBody(r.body.get());
+        r.inWorld = false;
+    }
+    // Child shapes relative to the body's object, from each solid collider's current placement.
+    auto compound = std::make_unique<btCompoundShape>();
+    std::vector<std::unique_ptr<btCollisionShape>> children;
+    const Quat inverse = glm::inverse(r.transform->Rotation());
+    const Vec3 origin = r.transform->Position();
+    auto attached = r.attached;
+    std::sort(attached.begin(), attached.end(), [](auto* a, auto* b) { return a->id < b->id; });
+    for (ColliderProxy* p : attached) {
+        if (p->trigger) continue;
+        auto child = MakeShape(p->built, p->builtScale, nullptr);
+        const Quat rotation = p->built.upright ? Quat(1, 0, 0, 0) : p->transform->Rotation();
+        const Vec3 center = p->transform->TransformPoint(p->built.center);
+        compound->addChildShape(btTransform(ToBt(inverse * rotation), ToBt(inverse * (center - origin))), child.get());
+        children.push_back(std::move(child));
+    }
+    if (!r.empty) r.empty = std::make_unique<btEmptyShape>();
+    btCollisionShape* shape = children.empty() ? static_cast<btCollisionShape*>(r.empty.get()) : compound.get();
+    if (!r.body) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+        r.body = std::make_unique<btRigidBody>(info);
+        r.body->setUserIndex(0);
+    } else {
+        r.body->setCollisionShape(shape);
+    }
+    r.compound = std::move(compound);  // after the body points at the new one
+    r.childShapes = std::move(children);
+    r.shapeDirty = false;
+    r.settingsDirty = true;
+}
+
+void PhysicsWorld::Impl::ApplyBodySettings(BodyRecord& r) {
+    if (r.inWorld) {
+        dynamics.removeRigidBody(r.body.get());
+        r.inWorld = false;
+    }
+    const Rigidbody& rb = *r.rigidbody;
+    btRigidBody& body = *r.body;
+    r.kinematic = rb.IsKinematic();
+    const float mass = r.kinematic ? 0.0f : std::max(rb.Mass(), 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    if (!r.kinematic && !r.childShapes.empty()) body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+    body.setMassProps(mass, inertia);
+    body.updateInertiaTensor();
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (r.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body.setCollisionFlags(flags);
+    body.setFlags(rb.UseGravity() ? 0 : BT_DISABLE_WORLD_GRAVITY);
+    body.setGravity(rb.UseGravity() && !r.kinematic ? dynamics.getGravity() : btVector3(0, 0, 0));
+    body.setActivationState(DISABLE_DEACTIVATION);
+    if (r.kinematic) {
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    body.setWorldTransform(btTransform(ToBt(r.transform->Rotation()), ToBt(r.transform->Position())));
+    r.poseVersion = r.transform->WorldVersion();
+    dynamics.addRigidBody(&body, kGroupBody, kGroupSolid | kGroupBody);
+    r.inWorld = true;
+    r.settingsDirty = false;
+}
+
+void PhysicsWorld::Impl::StepBodies(float dt) {
+    MaintainQueryTree();
+    if (bodies.empty()) return;
+    for (auto& owned : bodies) {
+        BodyRecord& r = *owned;
+        if (r.shapeDirty) BuildBody(r);
+        if (r.settingsDirty) ApplyBodySettings(r);
+        // Kinematic bodies follow their transforms; a dynamic one moved by code jumps there.
+        const uint64_t version = r.transform->WorldVersion();
+        if (version != r.poseVersion) {
+            r.body->setWorldTransform(btTransform(ToBt(r.transform->Rotation()), ToBt(r.transform->Position())));
+            r.poseVersion = version;
+        }
+        Rigidbody& rb = *r.rigidbody;
+        if (rb.m_velocitySet && !r.kinematic) {
+            r.body->setLinearVelocity(ToBt(rb.m_velocity));
+            rb.m_velocitySet = false;
+        }
+    }
+    dynamics.stepSimulation(dt, 0, dt);  // no sub-steps: the world's fixed step is the step
+    for (auto& owned : bodies) {
+        BodyRecord& r = *owned;
+        if (r.kinematic) continue;
+        const btTransform& pose = r.body->getWorldTransform();
+        const bool inStep = InStep();
+        r.transform->SetPosition(FromBt(pose.getOrigin()));
+        r.transform->SetRotation(FromBt(pose.getRotation()));
+        r.poseVersion = r.transform->WorldVersion();
+        r.rigidbody->m_velocity = FromBt(r.body->getLinearVelocity());
+        if (inStep) RefreshMover(*r.owner, r.movers);
+    }
+}
+
+// ---- triggers ----------------------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::ErasePairs(uint64_t id) {
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [id](const TriggerPair& p) { return p.triggerId == id || p.moverId == id; }),
+                pairs.end());
+}
+
+bool PhysicsWorld::Impl::HasPair(uint64_t triggerId, uint64_t moverId) const {
+    TriggerPair key;
+    key.triggerId = triggerId;
+    key.moverId = moverId;
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), key);
+    return it != pairs.end() && it->SameAs(key);
+}
+
+void PhysicsWorld::Impl::UpdateTriggers() {
+    Sync();
+    std::vector<TriggerPair> current;
+    std::vector<ColliderProxy*> found;
+    auto collect = [&](ColliderProxy& mover) {
+        for (ColliderProxy* t : found) {
+            TriggerPair pair;
+            pair.triggerId = t->id;
+            pair.moverId = mover.id;
+            pair.trigger = Ref<Collider>(t->collider);
+            pair.mover = Ref<Collider>(mover.collider);
+            current.push_back(std::move(pair));
+        }
+        found.clear();
+    };
+    for (auto& c : controllers) {
+        const CapsuleDims dims = Dims(*c->controller);
+        PrepareQuery(*c, dims);
+        TriggerCallback callback(c->query, *c->proxy->owner, nullptr, found);
+        queries.contactTest(&c->query, callback);
+        collect(*c->proxy);
+    }
+    for (auto& b : bodies)
+        for (ColliderProxy* p : b->attached) {
+            if (p->trigger) continue;
+            TriggerCallback callback(p->object, *p->owner, b.get(), found);
+            queries.contactTest(&p->object, callback);
+            collect(*p);
+        }
+    std::sort(current.begin(), current.end());
+
+    struct Event {
+        bool enter;
+        TriggerPair pair;
+    };
+    std::vector<Event> events;
+    size_t i = 0, j = 0;
+    while (i < pairs.size() || j < current.size()) {
+        if (j == current.size() || (i < pairs.size() && pairs[i] < current[j])) {
+            events.push_back({false, pairs[i++]});
+        } else if (i == pairs.size() || current[j] < pairs[i]) {
+            events.push_back({true, current[j++]});
+        } else {
+            ++i, ++j;
+        }
+    }
+    pairs = std::move(current);
+    // Leaving first, then entering; a handler may destroy or deactivate anything, so each call checks
+    // that both colliders are still in the physics, and an enter that its pair lost is skipped.
+    std::stable_partition(events.begin(), events.end(), [](const Event& e) { return !e.enter; });
+    for (const Event& e : events) {
+        const TriggerPair& p = e.pair;
+        for (int side = 0; side < 2; ++side) {
+            if (!Holds(p.trigger.Get(), p.triggerId) || !Holds(p.mover.Get(), p.moverId)) break;
+            if (e.enter && !HasPair(p.triggerId, p.moverId)) break;
+            const Ref<Collider>& self = side == 0 ? p.trigger : p.mover;
+            const Ref<Collider>& other = side == 0 ? p.mover : p.trigger;
+            CallComponents(self->Owner(), self, other, [&](Component& c) {
+                if (e.enter)
+                    c.OnTriggerEnter(*other);
+                else
+                    c.OnTriggerExit(*other);
+            });
+        }
+    }
+}
+
+// ---- raycasts ----------------------------------------------------------------------------------------
+
+bool PhysicsWorld::Impl::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                                 RaycastHit& hit, QueryTriggers triggers) {
+    Sync();
+    const float length = glm::length(direction);
+    if (!(length > 1e-12f) || !(maxDistance > 0) || entries.empty()) return false;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    const Vec3 dir = direction / length;
+    float reach = maxDistance;
+    if (!std::isfinite(reach)) {
+        // Nothing lies beyond the far corner of everything in the world.
+        btVector3 low, high;
+        queryBroadphase.getBroadphaseAabb(low, high);
+        const Vec3 center = FromBt((low + high) * 0.5f);
+        reach = glm::length(origin - center) + glm::length(FromBt(high - low)) * 0.5f + 1.0f;
+    }
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + dir * reach);
+    RayCallback callback(from, to, layerMask, triggers == QueryTriggers::Collide);
+    queries.rayTest(from, to, callback);
+    if (!callback.hasHit()) return false;
+    ColliderProxy* p = ProxyOf(callback.m_collisionObject);
+    if (!p) return false;
+    float distance = callback.m_closestHitFraction * reach;
+    Vec3 normal = glm::normalize(FromBt(callback.m_hitNormalWorld));
+    if (reach > kRefineRayLength) {
+        // A fraction of a long ray is coarse; a short ray across the surface found gives the exact spot.
+        const float start = std::max(0.0f, distance - 1.0f);
+        const btVector3 a = ToBt(origin + dir * start);
+        const btVector3 b = ToBt(origin + dir * (distance + 1.0f));
+        btCollisionWorld::ClosestRayResultCallback fine(a, b);
+        btTransform fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b);
+        btCollisionWorld::rayTestSingle(fromT, toT, &p->object, p->object.getCollisionShape(),
+                                        p->object.getWorldTransform(), fine);
+        if (fine.hasHit()) {
+            distance = start + fine.m_closestHitFraction * (distance + 1.0f - start);
+            normal = glm::normalize(FromBt(fine.m_hitNormalWorld));
+        }
+    }
+    hit.distance = distance;
+    hit.point = origin + dir * distance;
+    hit.normal = RefineNormal(*p, hit.point, normal);
+    hit.collider = p->collider;
+    hit.gameObject = p->owner;
+    return true;
+}
+
+} // namespace mp

@@ -1,0 +1,185 @@
+// Tests of raycasts (layer masks, triggers, distances, rays from inside) and of colliders following their
+// transforms: moved by code, by a parent, by a frame's updates, resized, switched off.
+#include "PhysicsFixture.h"
+
+#include "engine/scene/Layers.h"
+
+#include <limits>
+
+namespace mp::test {
+namespace {
+
+class RaycastTest : public PhysicsFixture, public ::testing::Test {
+protected:
+    // Casts along +X from the origin.
+    bool Cast(RaycastHit& hit, float maxDistance = PhysicsWorld::kInfinity, uint32_t mask = Layers::kEverything,
+              QueryTriggers triggers = QueryTriggers::Ignore) {
+        return physics.Raycast({0, 0, 0}, {1, 0, 0}, maxDistance, mask, hit, triggers);
+    }
+    float HitX(float maxDistance = PhysicsWorld::kInfinity, uint32_t mask = Layers::kEverything) {
+        RaycastHit hit;
+        return Cast(hit, maxDistance, mask) ? hit.point.x : -1;
+    }
+};
+
+struct MaskCase {
+    const char* name;
+    std::vector<std::string_view> layers;
+    float hitX;  // -1: nothing
+};
+
+class RaycastMaskTest : public RaycastTest, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(RaycastMaskTest, SeesOnlyTheLayersOfItsMask) {
+    Box("Near", {3, 0, 0}, {1, 2, 2});   // Default, face x = 2.5
+    Box("Far", {6, 0, 0}, {1, 2, 2})->SetLayer(Layers::NameToLayer("CameraRay"));
+    Box("Other", {9, 0, 0}, {1, 2, 2})->SetLayer(Layers::NameToLayer("Ignore Raycast"));
+    uint32_t mask = 0;
+    for (auto name : GetParam().layers) mask |= Layers::Mask({name});
+    EXPECT_NEAR(HitX(PhysicsWorld::kInfinity, mask), GetParam().hitX, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, RaycastMaskTest,
+    ::testing::Values(MaskCase{"Default", {"Default"}, 2.5f}, MaskCase{"CameraRay", {"CameraRay"}, 5.5f},
+                      MaskCase{"Both", {"Default", "CameraRay"}, 2.5f}, MaskCase{"IgnoreRaycast", {"Ignore Raycast"}, 8.5f},
+                      MaskCase{"Unused", {"Water"}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RaycastTest, DefaultLayersLeaveOutIgnoreRaycast) {
+    Box("Hidden", {3, 0, 0}, {1, 2, 2})->SetLayer(Layers::NameToLayer("Ignore Raycast"));
+    Box("Seen", {6, 0, 0}, {1, 2, 2});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit));
+    EXPECT_EQ(hit.gameObject->Name(), "Seen");
+}
+
+TEST_F(RaycastTest, GivesTheClosestHitsPointNormalDistanceAndCollider) {
+    SceneObject* wall = Box("Wall", {5, 1, 0}, {2, 6, 6});
+    wall->GetTransform().SetEulerAngles({0, 30, 0});
+    Box("Behind", {9, 0, 0}, {1, 6, 6});
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast({0, 0.5f, 0}, {2, 0, 0}, 100, Layers::kEverything, hit));
+    EXPECT_EQ(hit.gameObject, wall);
+    EXPECT_EQ(hit.collider, wall->GetComponent<Collider>());
+    // The face toward the ray is the box's -X face turned by 30 degrees about Y.
+    const Vec3 faceNormal = wall->GetTransform().Right() * -1.0f;
+    EXPECT_NEAR(glm::length(hit.normal - faceNormal), 0, 1e-5f);
+    EXPECT_NEAR(glm::dot(hit.point - (Vec3(5, 1, 0) + faceNormal), faceNormal), 0, 1e-4f);
+    EXPECT_NEAR(hit.distance, hit.point.x, 1e-5f);
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-6f);
+}
+
+TEST_F(RaycastTest, MaxDistanceMayBeInfiniteOrTooShort) {
+    Box("Far", {2000, 0, 0}, {2, 2, 2});
+    RaycastHit hit;
+    ASSERT_TRUE(Cast(hit, std::numeric_limits<float>::infinity()));
+    EXPECT_NEAR(hit.distance, 1999, 1e-3f);
+    EXPECT_FALSE(Cast(hit, 1998.9f));
+    EXPECT_TRUE(Cast(hit, 1999.1f));
+    EXPECT_FALSE(physics.Raycast({0, 0, 0}, {-1, 0, 0}, PhysicsWorld::kInfinity, Layers::kEverything, hit));
+    EXPECT_FALSE(physics.Raycast({0, 0, 0}, {0, 0, 0}, 10, Layers::kEverything, hit));
+}
+
+TEST_F(RaycastTest, TriggersAreSeenOnlyWhenAsked) {
+    Trigger("Volume", {3, 0, 0}, {1, 2, 2});
+    Box("Solid", {6, 0, 0}, {1, 2, 2});
+    RaycastHit hit;
+    ASSERT_TRUE(Cast(hit));
+    EXPECT_EQ(hit.gameObject->Name(), "Solid");
+    ASSERT_TRUE(Cast(hit, PhysicsWorld::kInfinity, Layers::kEverything, QueryTriggers::Collide));
+    EXPECT_EQ(hit.gameObject->Name(), "Volume");
+}
+
+TEST_F(RaycastTest, ARayStartingInsideAColliderDoesNotHitIt) {
+    Box("Around", {0, 0, 0}, {2, 2, 2});
+    SceneObject* ball = world.CreateObject("Ball");
+    ball->AddComponent<SphereCollider>()->SetRadius(3);
+    Box("Outside", {6, 0, 0}, {1, 2, 2});
+    EXPECT_NEAR(HitX(), 5.5f, 1e-5f);
+    CharacterController* cc = Character({0, -1, 0});  // the ray starts inside the capsule too
+    EXPECT_NEAR(HitX(), 5.5f, 1e-5f);
+    // From outside, the character is hit like any collider.
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast({-4, 0, 0}, {1, 0, 0}, 100, Layers::kEverything, hit));
+    EXPECT_EQ(hit.gameObject->Name(), "Ball");
+    ball->SetActive(false);
+    ASSERT_TRUE(physics.Raycast({-4, 0, 0}, {1, 0, 0}, 100, Layers::kEverything, hit));
+    EXPECT_EQ(hit.gameObject->Name(), "Around");
+    world.DestroyNow(&cc->Owner());
+}
+
+// Bullet finds round shapes by iteration, to about 1e-5.
+TEST_F(RaycastTest, SeesShapesOfEveryKind) {
+    SceneObject* sphere = world.CreateObject("Sphere");
+    sphere->GetTransform().SetPosition({5, 0, 0});
+    sphere->AddComponent<SphereCollider>()->SetRadius(1.5f);
+    EXPECT_NEAR(HitX(), 3.5f, 5e-5f);
+    world.DestroyNow(sphere);
+    SceneObject* capsule = world.CreateObject("Capsule");
+    capsule->GetTransform().SetPosition({5, 0, 0});
+    auto* c = capsule->AddComponent<CapsuleCollider>();
+    c->SetRadius(0.5f);
+    c->SetHeight(4);
+    c->SetDirection(CapsuleCollider::X);
+    EXPECT_NEAR(HitX(), 3, 5e-5f);  // lying along the ray: the tip at 5 - 2
+    c->SetDirection(CapsuleCollider::Y);
+    EXPECT_NEAR(HitX(), 4.5f, 5e-5f);
+}
+
+// ---- colliders following their transforms ------------------------------------------------------------
+
+TEST_F(RaycastTest, AColliderFollowsItsParentsMoveTurnAndScale) {
+    SceneObject* parent = world.CreateObject("Parent");
+    Box("Child", {2, 0, 0}, {1, 1, 4}, parent);
+    EXPECT_NEAR(HitX(), 1.5f, 1e-5f);
+    parent->GetTransform().SetPosition({3, 0, 0});
+    EXPECT_NEAR(HitX(), 4.5f, 1e-5f);
+    parent->GetTransform().SetEulerAngles({0, 90, 0});  // the child swings to (3, 0, -2): off the ray
+    EXPECT_NEAR(HitX(), -1, 1e-5f);
+    parent->GetTransform().SetEulerAngles({0, 0, 0});
+    parent->GetTransform().SetLocalScale({2, 2, 2});  // child at x = 3 + 4, 2 wide
+    EXPECT_NEAR(HitX(), 6, 1e-5f);
+}
+
+// A component that moves its object a little each frame, as a tween or game code would.
+class Slider : public Component {
+    MP_COMPONENT(Slider)
+public:
+    void Update() override { GetTransform().Translate({1, 0, 0}); }
+};
+
+TEST_F(RaycastTest, AColliderMovedDuringAFrameIsSeenWhereItIsAfterIt) {
+    SceneObject* box = Box("Box", {3, 0, 0}, {1, 2, 2});
+    box->AddComponent<Slider>();
+    for (int frame = 1; frame <= 5; ++frame) {
+        world.Step(kDt);
+        EXPECT_NEAR(HitX(), 2.5f + frame, 1e-5f) << "frame " << frame;
+    }
+}
+
+TEST_F(RaycastTest, ShapeChangesAndSwitchesTakeEffectAtOnce) {
+    SceneObject* box = Box("Box", {5, 0, 0}, {1, 2, 2});
+    auto* collider = box->GetComponent<BoxCollider>();
+    collider->SetSize({3, 2, 2});
+    EXPECT_NEAR(HitX(), 3.5f, 1e-5f);
+    collider->SetCenter({-1, 0, 0});
+    EXPECT_NEAR(HitX(), 2.5f, 1e-5f);
+    collider->SetEnabled(false);
+    EXPECT_NEAR(HitX(), -1, 1e-5f);
+    collider->SetEnabled(true);
+    EXPECT_NEAR(HitX(), 2.5f, 1e-5f);
+    collider->SetTrigger(true);
+    EXPECT_NEAR(HitX(), -1, 1e-5f);
+    collider->SetTrigger(false);
+    box->SetActive(false);
+    EXPECT_NEAR(HitX(), -1, 1e-5f);
+    box->SetActive(true);
+    EXPECT_NEAR(HitX(), 2.5f, 1e-5f);
+    world.DestroyNow(box);
+    EXPECT_NEAR(HitX(), -1, 1e-5f);
+    EXPECT_EQ(physics.ColliderCount(), 0u);
+}
+
+} // namespace
+} // namespace mp::test
