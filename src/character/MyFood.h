@@ -23,4 +23,8 @@ public:
     void RandomType();
     void OnStart() override { RandomType(); }
     void Update() override;
+
+private:
+    float m_spinDegrees = 0;
+    mp::Quat m_spinStep{1, 0, 0, 0};
 };

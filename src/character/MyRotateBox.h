@@ -11,4 +11,8 @@ public:
     void Fields(V& v) { v("rotateSpeed", rotateSpeed); }
 
     void Update() override;
+
+private:
+    float m_spinDegrees = 0;
+    mp::Quat m_spinStep{1, 0, 0, 0};
 };

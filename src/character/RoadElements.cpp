@@ -19,6 +19,17 @@ void MyFood::RandomType() {
     if (SceneObject* shown = model(m_curTypeIdx)) shown->SetActive(true);
 }
 
-void MyFood::Update() { GetTransform().Rotate({0, rotateSpeed, 0}); }
+namespace {
+// A spin of `degrees` about the local vertical, with the quaternion kept while the speed stays.
+void Spin(Transform& t, float degrees, float& cachedDegrees, Quat& cachedStep) {
+    if (degrees != cachedDegrees) {
+        cachedDegrees = degrees;
+        cachedStep = EulerToQuat({0, degrees, 0});
+    }
+    t.SetLocalRotation(t.LocalRotation() * cachedStep);
+}
+} // namespace
 
-void MyRotateBox::Update() { GetTransform().Rotate({0, rotateSpeed, 0}); }
+void MyFood::Update() { Spin(GetTransform(), rotateSpeed, m_spinDegrees, m_spinStep); }
+
+void MyRotateBox::Update() { Spin(GetTransform(), rotateSpeed, m_spinDegrees, m_spinStep); }

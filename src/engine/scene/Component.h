@@ -90,6 +90,7 @@ private:
     bool m_enabled = true;
     bool m_created = false;
     bool m_started = false;
+    bool m_queuedStart = false;  // in the world's list of components waiting for OnStart
     bool m_enabledCalled = false;
     bool m_destroyed = false;
 };

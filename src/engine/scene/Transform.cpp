@@ -35,8 +35,10 @@ void Transform::SetLocalScale(const Vec3& s) {
 
 const Mat4& Transform::LocalToWorld() const {
     if (m_worldDirty) {
-        Mat4 local = glm::translate(Mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
-                     glm::scale(Mat4(1.0f), m_localScale);
+        // Rotation columns scaled, translation last: the product T * R * S without three matrix products.
+        const Mat3 r = glm::mat3_cast(m_localRotation);
+        Mat4 local(Vec4(r[0] * m_localScale.x, 0), Vec4(r[1] * m_localScale.y, 0), Vec4(r[2] * m_localScale.z, 0),
+                   Vec4(m_localPosition, 1));
         const Transform* parent = Parent();
         m_world = parent ? parent->LocalToWorld() * local : local;
         m_worldDirty = false;

@@ -103,6 +103,7 @@ void World::Attached(Component& c) {
     if (c.m_type->hooks & hook::FixedUpdate) m_fixedUpdate.push_back(&c);
     if (c.m_type->hooks & hook::Update) m_update.push_back(&c);
     if (c.m_type->hooks & hook::PostUpdate) m_postUpdate.push_back(&c);
+    c.m_queuedStart = true;
     m_pendingStart.push_back(&c);
     SceneObject& o = *c.m_owner;
     if (o.m_dormant || !o.m_activeInHierarchy) return;
@@ -119,6 +120,10 @@ void World::CallCreate(Component& c) {
 void World::CallEnable(Component& c) {
     if (c.m_enabledCalled || c.m_destroyed) return;
     c.m_enabledCalled = true;
+    if (!c.m_started && !c.m_queuedStart) {
+        c.m_queuedStart = true;
+        m_pendingStart.push_back(&c);
+    }
     c.OnEnable();
 }
 
@@ -252,18 +257,18 @@ void World::FlushDestroys() {
 void World::RunStarts() {
     ++m_iterating;
     // Index loop: OnStart may add components, which start in this same pass.
-    size_t kept = 0;
     for (size_t i = 0; i < m_pendingStart.size(); ++i) {
         Component* c = m_pendingStart[i];
         if (c->m_destroyed || c->m_started) continue;
         if (!c->IsActiveAndEnabled()) {
-            m_pendingStart[kept++] = c;
+            // Off for now: it is queued again when it is enabled, so sleeping objects cost nothing here.
+            c->m_queuedStart = false;
             continue;
         }
         c->m_started = true;
         c->OnStart();
     }
-    m_pendingStart.resize(kept);
+    m_pendingStart.clear();
     --m_iterating;
     CollectGarbage();
 }
