@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace mp {
@@ -25,38 +26,46 @@ BlobShadowPass::~BlobShadowPass() {
     if (m_ibo) glDeleteBuffers(1, &m_ibo);
 }
 
-void BlobShadowPass::Prepare(const FrameScene&) {
+void BlobShadowPass::Place(const ShadowCaster& c, std::vector<Blob>& out) const {
     const Environment& env = m_context.environment;
+    const Vec3 center = Vec3(c.model * Vec4(c.local.Center(), 1));
+    const float height = c.world.max.y - c.world.min.y;
+    float ground = 0;
+    if (!m_meshes.GroundBelow(center.x, center.z, c.world.min.y + height * kStepTolerance, ground)) return;
+    const float above = std::max(0.0f, c.world.min.y - ground);
+    if (above >= env.shadowFadeHeight) return;
+    const float fade = 1 - above / env.shadowFadeHeight;
+    const float strength = env.shadowStrength * fade;
+    // The footprint: the two longest of the box's half axes seen from above.
+    const Vec3 half = c.local.Size() * 0.5f;
+    std::array<Vec2, 3> axes;
+    for (int i = 0; i < 3; ++i) axes[i] = Vec2(c.model[i].x, c.model[i].z) * half[i];
+    std::sort(axes.begin(), axes.end(), [](const Vec2& a, const Vec2& b) { return glm::dot(a, a) > glm::dot(b, b); });
+    const float grow = kSpread * (1 + 0.3f * (1 - fade));
+    const Vec2 a = axes[0] * grow, b = axes[1] * grow;
+    if (glm::dot(a, a) < 1e-8f) return;
+    const Vec2 mid{center.x, center.z};
+    const float y = ground + kLift;
+    Blob blob{c.layer, {}, {}};
+    const Vec2 corners[4] = {mid - a - b, mid - a + b, mid + a + b, mid + a - b};
+    const Vec2 disc[4] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    const Vec2 extent = glm::abs(a) + glm::abs(b);
+    blob.bounds = {{mid.x - extent.x, y, mid.y - extent.y}, {mid.x + extent.x, y, mid.y + extent.y}};
+    for (int i = 0; i < 4; ++i) blob.corners[i] = {{corners[i].x, y, corners[i].y}, {disc[i].x, disc[i].y, strength}};
+    out.push_back(blob);
+}
+
+void BlobShadowPass::Prepare(const FrameScene&) {
+    const bool staticChanged = m_staticGeneration != m_meshes.StaticGeneration();
+    if (staticChanged) m_staticBlobs.clear();
+    m_staticGeneration = m_meshes.StaticGeneration();
     m_blobs.clear();
     for (const ShadowCaster& c : m_meshes.Casters()) {
-        const Vec3 center = Vec3(c.model * Vec4(c.local.Center(), 1));
-        const float height = c.world.max.y - c.world.min.y;
-        float ground = 0;
-        if (!m_meshes.GroundBelow(center.x, center.z, c.world.min.y + height * kStepTolerance, ground)) continue;
-        const float above = std::max(0.0f, c.world.min.y - ground);
-        if (above >= env.shadowFadeHeight) continue;
-        const float fade = 1 - above / env.shadowFadeHeight;
-        const float strength = env.shadowStrength * fade;
-        // The footprint: the two longest of the box's half axes seen from above.
-        const Vec3 half = c.local.Size() * 0.5f;
-        std::array<Vec2, 3> axes;
-        for (int i = 0; i < 3; ++i) axes[i] = Vec2(c.model[i].x, c.model[i].z) * half[i];
-        std::sort(axes.begin(), axes.end(), [](const Vec2& a, const Vec2& b) { return glm::dot(a, a) > glm::dot(b, b); });
-        const float grow = kSpread * (1 + 0.3f * (1 - fade));
-        const Vec2 a = axes[0] * grow, b = axes[1] * grow;
-        if (glm::dot(a, a) < 1e-8f) continue;
-        const Vec2 mid{center.x, center.z};
-        const float y = ground + kLift;
-        Blob blob{c.layer, {}};
-        const Vec2 corners[4] = {mid - a - b, mid - a + b, mid + a + b, mid + a - b};
-        const Vec2 disc[4] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-        for (int i = 0; i < 4; ++i) blob.corners[i] = {{corners[i].x, y, corners[i].y}, {disc[i].x, disc[i].y, strength}};
-        m_blobs.push_back(blob);
+        if (!c.isStatic) Place(c, m_blobs);
+        else if (staticChanged) Place(c, m_staticBlobs);
     }
-    std::stable_sort(m_blobs.begin(), m_blobs.end(), [](const Blob& x, const Blob& y) { return x.layer < y.layer; });
-    m_vertices.clear();
-    for (const Blob& blob : m_blobs) m_vertices.insert(m_vertices.end(), std::begin(blob.corners), std::end(blob.corners));
-    if (m_blobs.empty()) return;
+    const size_t total = m_blobs.size() + m_staticBlobs.size();
+    if (total == 0) return;
 
     if (!m_vao) {
         glGenVertexArrays(1, &m_vao);
@@ -71,8 +80,8 @@ void BlobShadowPass::Prepare(const FrameScene&) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
     }
     glBindVertexArray(m_vao);
-    if (m_blobs.size() > m_indexCapacity) {
-        m_indexCapacity = std::max<size_t>(m_blobs.size() * 2, 256);
+    if (total > m_indexCapacity) {
+        m_indexCapacity = std::max<size_t>(total * 2, 256);
         std::vector<uint32_t> indices;
         for (uint32_t q = 0; q < m_indexCapacity; ++q) {
             const uint32_t k = q * 4;
@@ -80,22 +89,43 @@ void BlobShadowPass::Prepare(const FrameScene&) {
         }
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), m_vertices.data(), GL_STREAM_DRAW);
     glBindVertexArray(0);
 }
 
 void BlobShadowPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
-    if (m_blobs.empty()) return;
-    // Runs of blobs by layer that this camera sees.
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = 0; i < m_blobs.size();) {
-        size_t j = i;
-        while (j < m_blobs.size() && m_blobs[j].layer == m_blobs[i].layer) ++j;
-        if (view.SeesLayer(m_blobs[i].layer)) runs.emplace_back(i, j - i);
-        i = j;
-    }
-    if (runs.empty()) return;
+    if (m_blobs.empty() && m_staticBlobs.empty()) return;
+    // The blobs this camera sees, and the pixels they can touch (the darkening pass covers only those).
+    m_vertices.clear();
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+    bool behind = false;
+    auto add = [&](const Blob& blob) {
+        if (!view.SeesLayer(blob.layer) || !view.Sees(blob.bounds)) return;
+        m_vertices.insert(m_vertices.end(), std::begin(blob.corners), std::end(blob.corners));
+        for (const Vertex& v : blob.corners) {
+            const Vec4 clip = view.viewProjection * Vec4(v.position[0], v.position[1], v.position[2], 1);
+            if (clip.w <= 1e-4f) {
+                behind = true;
+                continue;
+            }
+            x0 = std::min(x0, clip.x / clip.w), x1 = std::max(x1, clip.x / clip.w);
+            y0 = std::min(y0, clip.y / clip.w), y1 = std::max(y1, clip.y / clip.w);
+        }
+    };
+    for (const Blob& blob : m_staticBlobs) add(blob);
+    for (const Blob& blob : m_blobs) add(blob);
+    if (m_vertices.empty()) return;
+    const size_t count = m_vertices.size() / 4;
+    if (behind) x0 = y0 = -1, x1 = y1 = 1;
+    const int* vp = view.viewport;
+    const int sx0 = std::clamp(static_cast<int>(std::floor(vp[0] + (x0 * 0.5f + 0.5f) * vp[2])) - 1, vp[0], vp[0] + vp[2]);
+    const int sx1 = std::clamp(static_cast<int>(std::ceil(vp[0] + (x1 * 0.5f + 0.5f) * vp[2])) + 1, vp[0], vp[0] + vp[2]);
+    const int sy0 = std::clamp(static_cast<int>(std::floor(vp[1] + (y0 * 0.5f + 0.5f) * vp[3])) - 1, vp[1], vp[1] + vp[3]);
+    const int sy1 = std::clamp(static_cast<int>(std::ceil(vp[1] + (y1 * 0.5f + 0.5f) * vp[3])) + 1, vp[1], vp[1] + vp[3]);
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), m_vertices.data(), GL_STREAM_DRAW);
+    glScissor(sx0, sy0, sx1 - sx0, sy1 - sy0);
+
     RenderContext& c = m_context;
     const Environment& env = c.environment;
 
@@ -115,12 +145,10 @@ void BlobShadowPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -2);
     glBindVertexArray(m_vao);
-    for (const auto& [first, count] : runs) {
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
-        ++stats.drawCalls;
-        stats.triangles += static_cast<int>(count * 2);
-        stats.blobs += static_cast<int>(count);
-    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(count * 2);
+    stats.blobs += static_cast<int>(count);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBlendEquation(GL_FUNC_ADD);
 
@@ -135,6 +163,7 @@ void BlobShadowPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
     ++stats.drawCalls;
     glBindVertexArray(0);
     c.SetBlend(Blend::Off);
+    glScissor(vp[0], vp[1], vp[2], vp[3]);
 }
 
 } // namespace mp

@@ -11,6 +11,8 @@ namespace mp {
 class MeshPass;
 class RenderContext;
 
+struct ShadowCaster;
+
 class BlobShadowPass : public ScenePass {
 public:
     BlobShadowPass(RenderContext& context, MeshPass& meshes);
@@ -20,7 +22,7 @@ public:
     // Drawn after the opaque meshes of the camera and before anything blended.
     void DrawOpaque(const CameraView& view, RenderStats& stats) override;
 
-    size_t BlobCount() const { return m_blobs.size(); }
+    size_t BlobCount() const { return m_blobs.size() + m_staticBlobs.size(); }
 
 private:
     struct Vertex {
@@ -30,12 +32,18 @@ private:
     struct Blob {
         int layer;
         Vertex corners[4];
+        Bounds bounds;
     };
 
     RenderContext& m_context;
     MeshPass& m_meshes;
-    std::vector<Blob> m_blobs;  // sorted by layer
-    std::vector<Vertex> m_vertices;
+    // Adds the blob of one caster, if it has ground below it.
+    void Place(const ShadowCaster& caster, std::vector<Blob>& out) const;
+
+    std::vector<Blob> m_staticBlobs;  // of static casters, kept while the static scenery stays
+    uint64_t m_staticGeneration = ~0ull;
+    std::vector<Blob> m_blobs;        // of moving casters, each frame
+    std::vector<Vertex> m_vertices;   // of the blobs the current camera sees
     unsigned m_vao = 0, m_vbo = 0, m_ibo = 0;
     size_t m_indexCapacity = 0;
 };

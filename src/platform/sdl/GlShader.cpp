@@ -37,8 +37,9 @@ std::string GlProgram::VersionHeader() {
     return "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 }
 
-bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error) {
-    const std::string header = VersionHeader();
+bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error,
+                      const std::string& defines) {
+    const std::string header = VersionHeader() + defines;
     const GLuint vs = Compile(GL_VERTEX_SHADER, header + vertexSource, error);
     if (!vs) {
         error = std::string(name) + " " + error;

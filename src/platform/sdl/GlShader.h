@@ -16,7 +16,9 @@ public:
     GlProgram& operator=(const GlProgram&) = delete;
 
     // Compiles and links; false with `error` holding the compiler's log.
-    bool Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error);
+    // `defines` goes after the version header ("#define X\n" lines).
+    bool Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error,
+               const std::string& defines = "");
     void Use() const;
     unsigned Id() const { return m_program; }
 

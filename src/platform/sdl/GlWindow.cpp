@@ -17,6 +17,8 @@ std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::st
         }
         window->m_ownsVideo = true;
     }
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "offscreen" && !options.hidden)
+        Log::Info("no display: the window is drawn offscreen (screenshots still work)");
 #ifdef MP_GLES
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -108,8 +108,9 @@ void BindInstanceMatrices(unsigned buffer, size_t offset) {
 GpuMesh* MeshCache::Get(const std::shared_ptr<Mesh>& mesh) {
     if (!mesh || mesh->positions.empty() || mesh->indices.empty()) return nullptr;
     auto it = m_shared.find(mesh.get());
-    // Same address but another (new) mesh: the old one died and its slot was reused.
-    if (it != m_shared.end() && it->second.mesh.lock() != mesh) {
+    // Same address but another (new) mesh: the old one died and its slot was reused. (Comparing the
+    // owners needs no lock of the weak pointer.)
+    if (it != m_shared.end() && (it->second.mesh.owner_before(mesh) || mesh.owner_before(it->second.mesh))) {
         m_shared.erase(it);
         it = m_shared.end();
     }

@@ -57,13 +57,8 @@ void MeshPass::Prepare(const FrameScene& scene) {
         const Mat4& model = r->GetTransform().LocalToWorld();
         const Bounds world = TransformBounds(gpu->bounds, model);
         const int layer = r->Owner().Layer();
-        if (r->castShadow) m_casters.push_back({gpu->bounds, model, world, layer});
-
-        bool isStatic = false;
-        if (!skinned) {
-            Track(*r, world);
-            isStatic = m_tracked[r].isStatic;
-        }
+        const bool isStatic = !skinned && Track(*r, world).isStatic;
+        if (r->castShadow) m_casters.push_back({gpu->bounds, model, world, layer, isStatic});
         const size_t parts = std::min(gpu->submeshes.size(), materials.size());
         for (size_t s = 0; s < parts; ++s) {
             Material* m = materials[s].get();
@@ -84,7 +79,10 @@ void MeshPass::Prepare(const FrameScene& scene) {
         }
     }
     RebuildChunks();
-    if (m_staticChanged) RebuildGround();
+    if (m_staticChanged) {
+        RebuildGround();
+        ++m_staticGeneration;
+    }
 
     std::sort(m_opaque.begin(), m_opaque.end(), [](const Item& a, const Item& b) {
         return std::tie(a.material, a.mesh, a.submesh) < std::tie(b.material, b.mesh, b.submesh);
@@ -95,7 +93,7 @@ void MeshPass::Prepare(const FrameScene& scene) {
     if (m_frame % 120 == 0) m_context.meshes.Sweep();
 }
 
-void MeshPass::Track(Renderer& r, const Bounds& world) {
+MeshPass::Tracked& MeshPass::Track(Renderer& r, const Bounds& world) {
     Tracked& t = m_tracked[&r];
     if (t.renderer.Get() != &r) {
         // A new renderer (or a new one at a dead one's address).
@@ -124,12 +122,13 @@ void MeshPass::Track(Renderer& r, const Bounds& world) {
             t.kinds.push_back(m ? m->shader : ShaderKind::Lit);
         }
         t.stableFrames = 0;
-        return;
+        return t;
     }
     if (!t.isStatic && ++t.stableFrames >= kStaticAfterFrames) {
         t.world = world;
         Join(t);
     }
+    return t;
 }
 
 void MeshPass::Join(Tracked& t) {
@@ -226,21 +225,20 @@ bool MeshPass::GroundBelow(float x, float z, float maxTop, float& top) const {
 
 void MeshPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
     RenderContext& c = m_context;
-    c.mesh.Use();
-    c.SetMeshCamera(view);
+    c.worldMesh.Use();
+    c.SetMeshCamera(c.worldMesh, view);
 
-    // Static batches are already in world space: the instance matrix is a constant identity.
+    // Static batches, nearest first so hidden pixels are rejected before they are shaded.
+    m_visibleChunks.clear();
+    for (auto& [key, chunk] : m_chunks)
+        if (view.SeesLayer(chunk.layer) && chunk.gpu.indexCount > 0 && view.Sees(chunk.bounds))
+            m_visibleChunks.emplace_back(glm::distance(glm::clamp(view.position, chunk.bounds.min, chunk.bounds.max), view.position), &chunk);
+    std::sort(m_visibleChunks.begin(), m_visibleChunks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const Material* current = nullptr;
-    bool identitySet = false;
-    for (auto& [key, chunk] : m_chunks) {
-        if (!view.SeesLayer(chunk.layer) || !view.frustum.Intersects(chunk.bounds) || chunk.gpu.indexCount == 0) continue;
-        if (!identitySet) {
-            for (unsigned col = 0; col < 4; ++col)
-                glVertexAttrib4f(kAttrModel + col, col == 0 ? 1.f : 0.f, col == 1 ? 1.f : 0.f, col == 2 ? 1.f : 0.f, col == 3 ? 1.f : 0.f);
-            identitySet = true;
-        }
+    for (const auto& [distance, chunkPointer] : m_visibleChunks) {
+        Chunk& chunk = *chunkPointer;
         if (current != chunk.material.get()) {
-            c.ApplyMaterial(*chunk.material);
+            c.ApplyMaterial(c.worldMesh, *chunk.material);
             current = chunk.material.get();
         }
         glBindVertexArray(chunk.gpu.vao);
@@ -260,7 +258,7 @@ void MeshPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
                m_opaque[j].submesh == m_opaque[i].submesh;
              ++j) {
             const Item& item = m_opaque[j];
-            if (!view.SeesLayer(item.layer) || !view.frustum.Intersects(item.world)) continue;
+            if (!view.SeesLayer(item.layer) || !view.Sees(item.world)) continue;
             m_matrices.push_back(item.model);
             ++count;
         }
@@ -268,6 +266,8 @@ void MeshPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
         i = j;
     }
     if (!groups.empty()) {
+        c.mesh.Use();
+        c.SetMeshCamera(c.mesh, view);
         UploadMatrices(m_opaqueInstances, m_matrices);
         DrawItemsInstanced(groups, m_matrices, stats);
     }
@@ -280,7 +280,7 @@ void MeshPass::DrawItemsInstanced(const std::vector<std::pair<const Item*, uint3
     const Material* current = nullptr;
     for (const auto& [item, count] : groups) {
         if (current != item->material) {
-            m_context.ApplyMaterial(*item->material);
+            m_context.ApplyMaterial(m_context.mesh, *item->material);
             current = item->material;
         }
         const SubMesh part = item->mesh->Part(item->submesh);
@@ -299,7 +299,7 @@ void MeshPass::DrawItemsInstanced(const std::vector<std::pair<const Item*, uint3
 void MeshPass::CollectBlended(const CameraView& view, std::vector<SortedItem>& out) {
     for (size_t i = 0; i < m_blended.size(); ++i) {
         const Item& item = m_blended[i];
-        if (!view.SeesLayer(item.layer) || !view.frustum.Intersects(item.world)) continue;
+        if (!view.SeesLayer(item.layer) || !view.Sees(item.world)) continue;
         out.push_back({view.Depth(item.world.Center()), this, static_cast<uint32_t>(i)});
     }
 }
@@ -308,8 +308,8 @@ void MeshPass::DrawBlended(const CameraView& view, const SortedItem& sorted, Ren
     const Item& item = m_blended[sorted.index];
     RenderContext& c = m_context;
     c.mesh.Use();
-    c.SetMeshCamera(view);
-    c.ApplyMaterial(*item.material);
+    c.SetMeshCamera(c.mesh, view);
+    c.ApplyMaterial(c.mesh, *item.material);
     const SubMesh part = item.mesh->Part(item.submesh);
     glBindVertexArray(item.mesh->vao);
     BindInstanceMatrices(m_blendedInstances, sorted.index * sizeof(Mat4));

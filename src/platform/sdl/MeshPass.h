@@ -24,6 +24,7 @@ struct ShadowCaster {
     Mat4 model{1.0f};
     Bounds world;
     int layer = 0;
+    bool isStatic = false;  // in a static batch: its blob changes only when the static scenery does
 };
 
 class MeshPass : public ScenePass {
@@ -42,6 +43,8 @@ public:
     void DrawBlended(const CameraView& view, const SortedItem& item, RenderStats& stats) override;
 
     const std::vector<ShadowCaster>& Casters() const { return m_casters; }
+    // Changes whenever a renderer joins or leaves the static batches.
+    uint64_t StaticGeneration() const { return m_staticGeneration; }
     // The top of the highest static shadow receiver under (x, z) that is at most `maxTop` high.
     bool GroundBelow(float x, float z, float maxTop, float& top) const;
 
@@ -88,7 +91,7 @@ private:
         int layer;
     };
 
-    void Track(Renderer& renderer, const Bounds& world);
+    Tracked& Track(Renderer& renderer, const Bounds& world);
     void Join(Tracked& t);
     void Leave(const Renderer* address, Tracked& t);
     void RebuildChunks();
@@ -101,11 +104,13 @@ private:
     std::unordered_map<const Renderer*, Tracked> m_tracked;
     std::map<ChunkKey, Chunk> m_chunks;
     bool m_staticChanged = false;
+    uint64_t m_staticGeneration = 0;
     std::vector<Item> m_opaque;   // dynamic opaque parts, sorted by (material, mesh, part)
     std::vector<Item> m_blended;  // parts with blended materials
     std::vector<ShadowCaster> m_casters;
     unsigned m_opaqueInstances = 0, m_blendedInstances = 0;
     std::vector<Mat4> m_matrices;
+    std::vector<std::pair<float, Chunk*>> m_visibleChunks;
     std::vector<uint32_t> m_blendedVisible;  // indices into m_blended collected for the current camera
 
     // Static receivers by ground cell, for GroundBelow.

@@ -14,6 +14,7 @@ RenderContext::~RenderContext() {
 
 bool RenderContext::Init(std::string& error) {
     if (!mesh.Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error)) return false;
+    if (!worldMesh.Build("world mesh", shaders::kMeshVertex, shaders::kMeshFragment, error, "#define WORLD_SPACE\n")) return false;
     if (!sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
     if (!blob.Build("blob", shaders::kBlobVertex, shaders::kBlobFragment, error)) return false;
     if (!shade.Build("shade", shaders::kShadeVertex, shaders::kShadeFragment, error)) return false;
@@ -22,6 +23,8 @@ bool RenderContext::Init(std::string& error) {
     glGenVertexArrays(1, &emptyVao);
     mesh.Use();
     mesh.Set("uTexture", 0);
+    worldMesh.Use();
+    worldMesh.Set("uTexture", 0);
     quad.Use();
     quad.Set("uTexture", 0);
     return true;
@@ -49,7 +52,7 @@ void RenderContext::SetCull(bool cull) {
     else glDisable(GL_CULL_FACE);
 }
 
-void RenderContext::SetMeshCamera(const CameraView& view) {
+void RenderContext::SetMeshCamera(GlProgram& mesh, const CameraView& view) {
     const Environment& e = environment;
     mesh.Set("uViewProjection", view.viewProjection);
     mesh.Set("uSunDirection", glm::normalize(e.sunDirection));
@@ -66,12 +69,13 @@ unsigned RenderContext::MainTexture(const Material& material) {
     return main.texture ? textures.Get(*main.texture).id : textures.White().id;
 }
 
-void RenderContext::ApplyMaterial(const Material& material) {
+void RenderContext::ApplyMaterial(GlProgram& mesh, const Material& material) {
     const TextureSlot& main = material.Main();
     const bool lit = material.shader == ShaderKind::Lit || material.shader == ShaderKind::Transparent;
     mesh.Set("uColor", Vec4(material.color.r, material.color.g, material.color.b, material.color.a));
     mesh.Set("uLit", lit ? 1 : 0);
     mesh.Set("uUvTransform", Vec4(main.offset, main.scale));
+    mesh.Set("uTextured", main.texture ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, MainTexture(material));
     switch (material.shader) {

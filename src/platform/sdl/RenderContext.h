@@ -26,6 +26,7 @@ public:
     bool Init(std::string& error);
 
     GlProgram mesh, sky, blob, shade, quad;
+    GlProgram worldMesh;  // the mesh program for vertices already in world space (static batches)
     TextureCache textures;
     MeshCache meshes;
     FontLibrary fonts;
@@ -35,10 +36,10 @@ public:
     void SetBlend(Blend blend);
     void SetDepth(bool test, bool write);
     void SetCull(bool cull);
-    // Camera-wide uniforms of the mesh program (it must be in use).
-    void SetMeshCamera(const CameraView& view);
-    // Per-material uniforms and state of the mesh program.
-    void ApplyMaterial(const Material& material);
+    // Camera-wide uniforms of a mesh program (it must be in use).
+    void SetMeshCamera(GlProgram& program, const CameraView& view);
+    // Per-material uniforms and state of a mesh program.
+    void ApplyMaterial(GlProgram& program, const Material& material);
     // The GL texture of a material's main texture (white without one).
     unsigned MainTexture(const Material& material);
 };

@@ -28,7 +28,7 @@ struct Environment {
     float fogStart = 45;  // scene units from the camera
     float fogEnd = 160;
     Vec3 shadowColor{0.10f, 0.12f, 0.24f};
-    float shadowStrength = 0.42f;   // darkness at a blob's centre
+    float shadowStrength = 0.5f;    // darkness at a blob's centre
     float shadowFadeHeight = 6;     // a caster this high above the ground leaves no blob
 };
 
@@ -49,11 +49,18 @@ struct CameraView {
     Vec3 forward{0, 0, 1};
     Quat rotation{1, 0, 0, 0};
     Frustum frustum;
+    // Beyond this the fog has made everything the horizon's colour: nothing there is drawn.
+    float cullDistance = 1e30f;
     uint32_t cullingMask = 0xFFFFFFFFu;
     int viewport[4] = {0, 0, 0, 0};  // pixels: x, y, width, height
     bool SeesLayer(int layer) const { return layer >= 0 && layer < 32 && ((cullingMask >> layer) & 1u); }
     // Distance along the view direction, for sorting.
     float Depth(const Vec3& world) const { return glm::dot(world - position, forward); }
+    // Whether any of a box may show: inside the view volume and nearer than the cull distance.
+    bool Sees(const Bounds& b) const {
+        const Vec3 nearest = glm::clamp(position, b.min, b.max);
+        return glm::dot(nearest - position, nearest - position) <= cullDistance * cullDistance && frustum.Intersects(b);
+    }
 };
 
 struct RenderStats {

@@ -111,7 +111,8 @@ void SceneRenderer::Render(World& world, RenderTarget& target) {
     std::vector<Camera*> cameras;
     if (const CameraList* list = world.FindSystem<CameraList>()) cameras = list->Sorted();
     for (Camera* camera : cameras) {
-        const CameraView view = MakeView(*camera, width, height);
+        CameraView view = MakeView(*camera, width, height);
+        if (camera->clearFlags == CameraClearFlags::Skybox) view.cullDistance = m_context.environment.fogEnd;
         if (view.viewport[2] <= 0 || view.viewport[3] <= 0) continue;
         DrawCamera(*camera, view, canvases);
     }
@@ -135,21 +136,8 @@ void SceneRenderer::DrawCamera(const Camera& camera, const CameraView& view, con
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     switch (camera.clearFlags) {
-        case CameraClearFlags::Skybox: {
-            glClear(GL_DEPTH_BUFFER_BIT);
-            c.sky.Use();
-            c.sky.Set("uInverseViewProjection", glm::inverse(view.viewProjection));
-            c.sky.Set("uSkyTop", c.environment.skyTop);
-            c.sky.Set("uSkyHorizon", c.environment.skyHorizon);
-            c.sky.Set("uSkyBelow", c.environment.skyBelow);
-            c.SetBlend(Blend::Off);
-            c.SetDepth(false, false);
-            c.SetCull(false);
-            glBindVertexArray(c.emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++m_stats.drawCalls;
-            break;
-        }
+        // The sky is drawn after the opaque scene, only where nothing covers it.
+        case CameraClearFlags::Skybox: glClear(GL_DEPTH_BUFFER_BIT); break;
         case CameraClearFlags::SolidColor: {
             const Color bg = camera.backgroundColor;
             glClearColor(bg.r, bg.g, bg.b, 1);
@@ -161,6 +149,19 @@ void SceneRenderer::DrawCamera(const Camera& camera, const CameraView& view, con
     }
 
     for (ScenePass* pass : m_passes) pass->DrawOpaque(view, m_stats);
+    if (camera.clearFlags == CameraClearFlags::Skybox) {
+        c.sky.Use();
+        c.sky.Set("uInverseViewProjection", glm::inverse(view.viewProjection));
+        c.sky.Set("uSkyTop", c.environment.skyTop);
+        c.sky.Set("uSkyHorizon", c.environment.skyHorizon);
+        c.sky.Set("uSkyBelow", c.environment.skyBelow);
+        c.SetBlend(Blend::Off);
+        c.SetDepth(true, false);
+        c.SetCull(false);
+        glBindVertexArray(c.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++m_stats.drawCalls;
+    }
 
     m_sorted.clear();
     for (ScenePass* pass : m_passes) pass->CollectBlended(view, m_sorted);

@@ -3,6 +3,8 @@
 
 namespace mp::shaders {
 
+// Light is worked out per vertex: exact on the flat faces of low-poly meshes and much cheaper to fill;
+// fog per pixel, since big faces span much of its range.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -14,16 +16,33 @@ layout(location = 6) in vec4 aModel2;
 layout(location = 7) in vec4 aModel3;
 uniform mat4 uViewProjection;
 uniform vec4 uUvTransform;  // offset xy, scale zw
-out vec3 vNormal;
+uniform int uLit;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+out vec3 vLight;
 out vec4 vColor;
 out vec2 vUv;
 out vec3 vWorld;
 void main() {
+#ifdef WORLD_SPACE
+    // Static batches are merged in world space already.
+    vec4 world = vec4(aPosition, 1.0);
+    vec3 normal = aNormal;
+#else
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     // Inverse transpose of rotation times scale: the columns divided by their squared lengths.
     vec3 s2 = vec3(dot(model[0].xyz, model[0].xyz), dot(model[1].xyz, model[1].xyz), dot(model[2].xyz, model[2].xyz));
-    vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-12)));
+    vec3 normal = mat3(model) * (aNormal / max(s2, vec3(1e-12)));
+#endif
+    vLight = vec3(1.0);
+    if (uLit != 0) {
+        vec3 n = normalize(normal);
+        float sun = max(dot(n, uSunDirection), 0.0);
+        vLight = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * sun;
+    }
     vColor = aColor;
     vUv = aUv * uUvTransform.zw + uUvTransform.xy;
     vWorld = world.xyz;
@@ -32,33 +51,23 @@ void main() {
 )";
 
 const char* const kMeshFragment = R"(
-in vec3 vNormal;
+in vec3 vLight;
 in vec4 vColor;
 in vec2 vUv;
 in vec3 vWorld;
 uniform sampler2D uTexture;
+uniform int uTextured;
 uniform vec4 uColor;
-uniform int uLit;
-uniform vec3 uSunDirection;
-uniform vec3 uSunColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // start, end
 layout(location = 0) out vec4 fragColor;
 void main() {
-    vec4 tex = texture(uTexture, vUv);  // premultiplied
+    // Most materials have no texture; skipping the fetch saves much on software GL.
+    vec4 tex = uTextured != 0 ? texture(uTexture, vUv) : vec4(1.0);  // premultiplied
     vec4 tint = vColor * uColor;
     float alpha = tex.a * tint.a;
-    vec3 rgb = tex.rgb * tint.rgb * tint.a;
-    if (uLit != 0) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        float sun = max(dot(n, uSunDirection), 0.0);
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        rgb *= ambient + uSunColor * sun;
-    }
+    vec3 rgb = tex.rgb * tint.rgb * tint.a * vLight;
     float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     rgb = mix(rgb, uFogColor * alpha, fog * fog);
     fragColor = vec4(rgb, alpha);

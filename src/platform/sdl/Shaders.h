@@ -3,7 +3,8 @@
 
 namespace mp::shaders {
 
-// Meshes: lit or unlit, vertex colour times material colour times texture, fog; instanced model matrix.
+// Meshes: lit or unlit, vertex colour times material colour times texture, fog; instanced model matrix
+// (or, with WORLD_SPACE defined, vertices already in world space).
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 // The sky gradient behind a camera's view, on one triangle over the viewport.
