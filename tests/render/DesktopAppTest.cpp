@@ -30,8 +30,9 @@ struct GameRun {
 class DesktopAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY for a window";
+        // The binary opens its window where SDL can: a display server, or SDL's offscreen driver.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video for a window: " << SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         // No speakers wanted: SDL's silent driver keeps the runs quiet and independent of the machine.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }

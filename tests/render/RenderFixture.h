@@ -40,16 +40,6 @@ protected:
     static constexpr int kWidth = 180;
     static constexpr int kHeight = 320;
 
-    static void SetUpTestSuite() {
-        if (Window()) return;
-        WindowOptions options;
-        options.hidden = true;
-        options.width = kWidth;
-        options.height = kHeight;
-        Window() = GlWindow::Create(options, SkipReason());
-    }
-    static void TearDownTestSuite() { Window().reset(); }
-
     void SetUp() override {
         if (!Window()) GTEST_SKIP() << "no display for the renderer: " << SkipReason();
         std::string error;
@@ -150,8 +140,16 @@ protected:
         return n;
     }
 
-    static std::unique_ptr<GlWindow>& Window() {
-        static std::unique_ptr<GlWindow> window;
+    // One hidden window for the whole test program, left open until it exits: closing it would unload the
+    // GL driver, whose memory would then look leaked to the sanitizer's exit check.
+    static GlWindow* Window() {
+        static GlWindow* window = [] {
+            WindowOptions options;
+            options.hidden = true;
+            options.width = kWidth;
+            options.height = kHeight;
+            return GlWindow::Create(options, SkipReason()).release();
+        }();
         return window;
     }
     static std::string& SkipReason() {

@@ -18,6 +18,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -29,6 +33,18 @@ namespace {
 // Longest frame time a live (unscripted) run passes on: a stall must not fling the game forward.
 constexpr double kMaxFrameTime = 0.1;
 constexpr int kDefaultFrameRate = 60;
+
+// Time since the run began; the phases of start-up go to the debug log (--verbose).
+class StartUpClock {
+public:
+    double Milliseconds() const { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count(); }
+    void Phase(const char* what) const {
+        Log::Debug(std::string("start-up: ") + what + " at " + std::to_string(static_cast<int>(Milliseconds())) + " ms");
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
 
 bool ReadScript(const Options& options, std::vector<ScriptEvent>& events) {
     if (options.script.empty()) return true;
@@ -63,49 +79,28 @@ struct SdlSession {
     }
     bool ok;
 };
-} // namespace
 
-int RunDesktop(const Options& options) {
-    const auto started = std::chrono::steady_clock::now();
-    // Start-up phases at debug level (--verbose), to see where the time to the first frame goes.
-    auto phase = [&started](const char* what) {
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        Log::Debug(std::string("start-up: ") + what + " at " + std::to_string(static_cast<int>(ms)) + " ms");
-    };
-    std::vector<ScriptEvent> events;
-    if (!ReadScript(options, events)) return kExitScriptError;
+// Vsync where the display runs at the game's rate (and the GL is not software); otherwise a timer.
+bool UseVsync(GlWindow& window, int rate) {
+    SDL_DisplayMode mode{};
+    const bool matches = SDL_GetWindowDisplayMode(window.Handle(), &mode) == 0 && mode.refresh_rate == rate;
+    return !window.SoftwareGl() && matches && window.SetVsync(true);
+}
 
-    SdlSession sdl;
+// Everything that lives inside the window: renderer, sound, haptics and the world with its frame loop.
+int RunInWindow(const Options& options, GlWindow& window, std::vector<ScriptEvent> events, const StartUpClock& clock) {
     std::string error;
-    WindowOptions windowOptions;
-    windowOptions.width = options.width;
-    windowOptions.height = options.height;
-    std::unique_ptr<GlWindow> window = sdl.ok ? GlWindow::Create(windowOptions, error) : nullptr;
-    if (!window) {
-        Log::Warning((error.empty() ? std::string(SDL_GetError()) : error) + "; running headless");
-        return GameHost::RunHeadless(options, std::cout);
-    }
-    phase("window");
     SceneRenderer renderer;
     if (!renderer.Init(error)) {
         Log::Error("renderer: " + error);
         return kExitLoadError;
     }
     RenderTarget target;
-    phase("renderer");
-
-    // Vsync where the display runs at the game's rate; otherwise (and always with software GL) a timer.
-    const auto pacing = [&window](int rate) {
-        SDL_DisplayMode mode{};
-        const bool matches = SDL_GetWindowDisplayMode(window->Handle(), &mode) == 0 && mode.refresh_rate == rate;
-        return !window->SoftwareGl() && matches && window->SetVsync(true);
-    };
-    int pacedRate = 0;
-    bool vsync = false;
-
+    clock.Phase("renderer");
     std::unique_ptr<SdlAudioDevice> audio = SdlAudioDevice::Open();
     std::unique_ptr<Haptics> previousHaptics = Haptics::Install(SdlHaptics::Open());
-    phase("audio and haptics");
+    clock.Phase("audio and haptics");
+
     int exitCode = kExitOk;
     {
         World world;
@@ -116,22 +111,23 @@ int RunDesktop(const Options& options) {
             GameHost::LoadGame(world, options);
         } catch (const std::exception& e) {
             Log::Error(e.what());
-            Haptics::Install(std::move(previousHaptics));
-            return kExitLoadError;
+            exitCode = kExitLoadError;
         }
-        phase("scene");
+        clock.Phase("scene");
         ScriptPlayer script(std::move(events));
         const long budget = GameHost::FrameBudget(options);
         // Scripted and counted runs step by the fixed frame time, so they match the headless build.
         const bool fixedStep = !options.script.empty() || options.frames || options.seconds;
         PointerInput input;
         FramePacer pacer;
-        bool running = true;
+        int pacedRate = 0;
+        bool vsync = false;
+        bool running = exitCode == kExitOk;
         for (long frame = 0; running && (budget < 0 || frame < budget); ++frame) {
             Pointer& pointer = world.Input();
             input.BeginFrame(pointer);
-            const Vec2 windowSize = window->WindowSize();
-            const Vec2 drawable = window->DrawableSize();
+            const Vec2 windowSize = window.WindowSize();
+            const Vec2 drawable = window.DrawableSize();
             for (SDL_Event e; SDL_PollEvent(&e);) {
                 if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) running = false;
                 else input.Apply(e, pointer, windowSize, drawable);
@@ -153,24 +149,20 @@ int RunDesktop(const Options& options) {
             const double measured = pacer.Tick();
             const float dt = fixedStep || frame == 0 ? options.dt : static_cast<float>(std::min(measured, kMaxFrameTime));
             world.Step(dt);
-            if (frame == 0) phase("first step");
             renderer.Render(world, target);
-            if (frame == 0) phase("first render");
             for (const std::string& file : shots) Save(target, file);
             world.EndOfFrame();
             target.BlitToWindow(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
-            window->Swap();
-            if (frame == 0) {
-                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-                Log::Info("first frame after " + std::to_string(static_cast<int>(ms)) + " ms (" + window->GlRenderer() + ")");
-            }
+            window.Swap();
+            if (frame == 0)
+                Log::Info("first frame after " + std::to_string(static_cast<int>(clock.Milliseconds())) + " ms (" + window.GlRenderer() + ")");
             if (budget < 0 && !options.script.empty() && script.Finished()) break;
 
             const int rate = world.Time().targetFrameRate > 0 ? world.Time().targetFrameRate : kDefaultFrameRate;
             if (rate != pacedRate) {
                 pacedRate = rate;
-                vsync = pacing(rate);
-                if (!vsync) window->SetVsync(false);
+                vsync = UseVsync(window, rate);
+                if (!vsync) window.SetVsync(false);
             }
             if (!vsync) pacer.Wait(rate);
         }
@@ -178,6 +170,32 @@ int RunDesktop(const Options& options) {
         if (!options.screenshot.empty() && exitCode == kExitOk) Save(target, options.screenshot);
     }  // the world ends here and saves the settings
     Haptics::Install(std::move(previousHaptics));
+    return exitCode;
+}
+} // namespace
+
+int RunDesktop(const Options& options) {
+    const StartUpClock clock;
+    std::vector<ScriptEvent> events;
+    if (!ReadScript(options, events)) return kExitScriptError;
+
+    SdlSession sdl;
+    std::string error;
+    WindowOptions windowOptions;
+    windowOptions.width = options.width;
+    windowOptions.height = options.height;
+    std::unique_ptr<GlWindow> window = sdl.ok ? GlWindow::Create(windowOptions, error) : nullptr;
+    if (!window) {
+        Log::Warning((error.empty() ? std::string(SDL_GetError()) : error) + "; running headless");
+        return GameHost::RunHeadless(options, std::cout);
+    }
+    clock.Phase("window");
+    const int exitCode = RunInWindow(options, *window, std::move(events), clock);
+#if defined(__SANITIZE_ADDRESS__)
+    // Everything of ours is gone now. Check for leaks before the window system shuts down: unloading the GL
+    // driver makes the memory it still holds look leaked.
+    __lsan_do_leak_check();
+#endif
     return exitCode;
 }
 
