@@ -60,14 +60,13 @@ def button(name, sprite, anchor, pos, size, methods, caption=None, font=56, icon
 
 
 def toggle(name, icon, icon_off, caption, y, method):
-    """One settings row: on means off (music or sound muted, vibration off); the crossed icon shows then."""
+    """One settings row: the icon is the toggle; on means off (music or sound muted, vibration off), and
+    the crossed-out icon shows then."""
     return ui(name + "Row", rect((0.5, 0.5), (0, y), (620, 150)), children=[
-        ui("Icon", rect((0.0, 0.5), (80, 0), (120, 120)), image(icon)),
-        label("Caption", caption, (0.5, 0.5), (10, 0), (300, 100), 50, align="MiddleLeft"),
-        ui(name, rect((1.0, 0.5), (-100, 0), (180, 96)), image("UI/Settings/switch_off", raycast=True),
-           {"type": "Toggle", "isOn": False, "graphic": "Off", "onValueChanged": bind(method)}, children=[
-            ui("Off", rect(stretch=True), image("UI/Settings/switch_on")),
-            ui("Muted", rect((0.0, 0.5), (-440, 0), (120, 120)), image(icon_off))]),
+        ui(name, rect((0.0, 0.5), (110, 0), (144, 144)), image(icon, raycast=True),
+           {"type": "Toggle", "isOn": False, "graphic": "Muted", "onValueChanged": bind(method)}, children=[
+            ui("Muted", rect(stretch=True), image(icon_off))]),
+        label("Caption", caption, (0.5, 0.5), (110, 0), (360, 100), 54, align="MiddleLeft"),
     ])
 
 
