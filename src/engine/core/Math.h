@@ -78,6 +78,23 @@ inline float DeltaAngle(float a, float b) {
     return d;
 }
 
+// Rotation whose forward is `forward` and whose up is as near `up` as it can be; false for a zero forward.
+inline bool LookRotation(Vec3 forward, const Vec3& up, Quat& out) {
+    const float length = glm::length(forward);
+    if (length < 1e-6f) return false;
+    forward /= length;
+    Vec3 right = glm::cross(up, forward);
+    if (glm::length(right) < 1e-6f) {
+        // Looking along the up vector: any right-hand side will do; keep it stable.
+        right = glm::cross(axis::Forward, forward);
+        if (glm::length(right) < 1e-6f) right = axis::Right;
+    }
+    right = glm::normalize(right);
+    const Vec3 trueUp = glm::cross(forward, right);
+    out = glm::normalize(glm::quat_cast(Mat3(right, trueUp, forward)));
+    return true;
+}
+
 inline float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }

@@ -69,24 +69,6 @@ void Transform::SetRotation(const Quat& q) {
     SetLocalRotation(parent ? glm::inverse(parent->Rotation()) * q : q);
 }
 
-namespace {
-// Rotation whose forward is `forward` and whose up is as close to `up` as possible.
-bool LookRotation(Vec3 forward, Vec3 up, Quat& out) {
-    const float len = glm::length(forward);
-    if (len < 1e-6f) return false;
-    forward /= len;
-    Vec3 right = glm::cross(up, forward);
-    if (glm::length(right) < 1e-6f) {
-        // Looking along the up vector: any right-hand side will do; keep it stable.
-        right = glm::cross(axis::Forward, forward);
-        if (glm::length(right) < 1e-6f) right = axis::Right;
-    }
-    right = glm::normalize(right);
-    const Vec3 trueUp = glm::cross(forward, right);
-    out = glm::normalize(glm::quat_cast(Mat3(right, trueUp, forward)));
-    return true;
-}
-} // namespace
 
 void Transform::LookAt(const Vec3& worldTarget, const Vec3& worldUp) {
     Quat q;

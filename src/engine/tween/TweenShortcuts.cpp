@@ -16,22 +16,6 @@ namespace {
 
 TweenManager& ManagerOf(Transform& t) { return Tweens(t.Owner().GetWorld()); }
 
-// Rotation whose forward is `forward` and whose up is as near `up` as it can be (as Transform::LookAt).
-bool LookRotation(Vec3 forward, Vec3 up, Quat& out) {
-    const float length = glm::length(forward);
-    if (length < 1e-6f) return false;
-    forward /= length;
-    Vec3 right = glm::cross(up, forward);
-    if (glm::length(right) < 1e-6f) {
-        right = glm::cross(axis::Forward, forward);
-        if (glm::length(right) < 1e-6f) right = axis::Right;
-    }
-    right = glm::normalize(right);
-    const Vec3 trueUp = glm::cross(forward, right);
-    out = glm::normalize(glm::quat_cast(Mat3(right, trueUp, forward)));
-    return true;
-}
-
 // One axis of a vector property, leaving the other two as they are at each step.
 template <int Axis, class Getter, class Setter>
 Tween& AxisTween(Transform& tr, Getter get, Setter set, float endValue, float duration) {
