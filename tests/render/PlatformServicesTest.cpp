@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
+#include "engine/services/Haptics.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ protected:
         if (!device) GTEST_SKIP() << "SDL's dummy audio driver does not open";
         clip = AudioClip::LoadFromFile(WriteTone(files.Path() / "tone.wav"), "Test/tone");
         ASSERT_TRUE(clip);
-        backend = std::make_unique<SdlAudioBackend>(*device, [this] { return now; });
+        backend = std::make_unique<SdlAudioBackend>(device.get(), [this] { return now; });
     }
     void TearDown() override {
         backend.reset();
@@ -201,6 +202,42 @@ TEST_F(SdlAudioTest, VoicesEndByTheWorldsClockLikeTheHeadlessOnes) {
     backend->Update();
     EXPECT_EQ(backend->State(1), VoiceState::Stopped);
     EXPECT_EQ(backend->ChannelOf(1), -1) << "forgotten once ended";
+}
+
+TEST_F(SdlAudioTest, VoicesStartedBeforeTheDeviceIsAttachedJoinItWhereTheClockSaysTheyAre) {
+    SdlAudioBackend late(nullptr, [this] { return now; });
+    late.Start(1, Params(false, true));
+    late.Start(2, Params(true, false));
+    late.Start(3, Params(true, false));
+    late.Stop(3);
+    EXPECT_EQ(late.ChannelOf(1), -1);
+    now = 0.2;
+    late.AttachDevice(*device);
+    EXPECT_EQ(late.ChannelOf(1), -2) << "the looping clip on the music stream";
+    EXPECT_GE(late.ChannelOf(2), 0) << "the one-shot still sounding";
+    EXPECT_EQ(late.ChannelOf(3), -1) << "stopped before the device came";
+    EXPECT_NEAR(late.Position(2), 0.2, 1e-9);
+}
+
+TEST(SdlHapticsTest, TheInstalledServiceIsTheOneTheGameReachesUntilItIsReplaced) {
+    auto recorder = std::make_unique<RecordingHaptics>();
+    RecordingHaptics* seen = recorder.get();
+    std::unique_ptr<Haptics> previous = Haptics::Install(std::move(recorder));
+    Haptics::Current().InitIOSHaptics();
+    Haptics::Current().HeavyImpact();
+    Haptics::Current().HeavyImpact();
+    EXPECT_EQ(seen->initCalls, 1);
+    EXPECT_EQ(seen->heavyImpacts, 2);
+
+    // Installing nothing brings back the silent service, which only logs.
+    std::unique_ptr<Haptics> mine = Haptics::Install(nullptr);
+    EXPECT_EQ(mine.get(), seen);
+    LogCapture log;
+    Log::SetMinimumLevel(LogLevel::Debug);
+    Haptics::Current().HeavyImpact();
+    EXPECT_EQ(seen->heavyImpacts, 2);
+    EXPECT_TRUE(log.Contains("no haptic device", LogLevel::Debug));
+    Haptics::Install(std::move(previous));
 }
 
 TEST(SdlHapticsTest, WithoutADeviceAHeavyImpactIsADebugLineAndPreparingDoesNothing) {

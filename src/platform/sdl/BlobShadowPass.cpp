@@ -55,18 +55,7 @@ void BlobShadowPass::Place(const ShadowCaster& c, std::vector<Blob>& out) const 
     out.push_back(blob);
 }
 
-void BlobShadowPass::Prepare(const FrameScene&) {
-    const bool staticChanged = m_staticGeneration != m_meshes.StaticGeneration();
-    if (staticChanged) m_staticBlobs.clear();
-    m_staticGeneration = m_meshes.StaticGeneration();
-    m_blobs.clear();
-    for (const ShadowCaster& c : m_meshes.Casters()) {
-        if (!c.isStatic) Place(c, m_blobs);
-        else if (staticChanged) Place(c, m_staticBlobs);
-    }
-    const size_t total = m_blobs.size() + m_staticBlobs.size();
-    if (total == 0) return;
-
+void BlobShadowPass::EnsureBuffers(size_t blobs) {
     if (!m_vao) {
         glGenVertexArrays(1, &m_vao);
         glGenBuffers(1, &m_vbo);
@@ -80,8 +69,8 @@ void BlobShadowPass::Prepare(const FrameScene&) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
     }
     glBindVertexArray(m_vao);
-    if (total > m_indexCapacity) {
-        m_indexCapacity = std::max<size_t>(total * 2, 256);
+    if (blobs > m_indexCapacity) {
+        m_indexCapacity = std::max<size_t>(blobs * 2, 256);
         std::vector<uint32_t> indices;
         for (uint32_t q = 0; q < m_indexCapacity; ++q) {
             const uint32_t k = q * 4;
@@ -90,6 +79,30 @@ void BlobShadowPass::Prepare(const FrameScene&) {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
     }
     glBindVertexArray(0);
+}
+
+void BlobShadowPass::WarmUp(const CameraView& view, RenderStats& stats) {
+    m_blobs.clear();
+    Blob blob{0, {}, {{-1, 0, -1}, {1, 0, 1}}};
+    const Vec2 corners[4] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (int i = 0; i < 4; ++i) blob.corners[i] = {{corners[i].x, 0, corners[i].y}, {corners[i].x, corners[i].y, 0.5f}};
+    m_blobs.push_back(blob);
+    EnsureBuffers(1);
+    DrawOpaque(view, stats);
+    m_blobs.clear();
+}
+
+void BlobShadowPass::Prepare(const FrameScene&) {
+    const bool staticChanged = m_staticGeneration != m_meshes.StaticGeneration();
+    if (staticChanged) m_staticBlobs.clear();
+    m_staticGeneration = m_meshes.StaticGeneration();
+    m_blobs.clear();
+    for (const ShadowCaster& c : m_meshes.Casters()) {
+        if (!c.isStatic) Place(c, m_blobs);
+        else if (staticChanged) Place(c, m_staticBlobs);
+    }
+    const size_t total = m_blobs.size() + m_staticBlobs.size();
+    if (total > 0) EnsureBuffers(total);
 }
 
 void BlobShadowPass::DrawOpaque(const CameraView& view, RenderStats& stats) {

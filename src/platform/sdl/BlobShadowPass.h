@@ -21,6 +21,7 @@ public:
     void Prepare(const FrameScene& scene) override;
     // Drawn after the opaque meshes of the camera and before anything blended.
     void DrawOpaque(const CameraView& view, RenderStats& stats) override;
+    void WarmUp(const CameraView& view, RenderStats& stats) override;
 
     size_t BlobCount() const { return m_blobs.size() + m_staticBlobs.size(); }
 
@@ -37,6 +38,8 @@ private:
 
     RenderContext& m_context;
     MeshPass& m_meshes;
+    // Creates the vertex array, and an index buffer for at least this many blobs.
+    void EnsureBuffers(size_t blobs);
     // Adds the blob of one caster, if it has ground below it.
     void Place(const ShadowCaster& caster, std::vector<Blob>& out) const;
 

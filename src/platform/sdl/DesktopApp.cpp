@@ -17,6 +17,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <epoxy/gl.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -27,6 +28,8 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <future>
+#include <thread>
 
 namespace mp {
 namespace {
@@ -80,6 +83,75 @@ struct SdlSession {
     bool ok;
 };
 
+// The game's start: its world is built and its first frame stepped on a thread of its own while the
+// window, the renderer and the sound device start (none of that work touches SDL or GL; the audio
+// backend keeps time until a device joins it). The window then draws that first frame.
+class GameStart {
+public:
+    GameStart(const Options& options, std::vector<ScriptEvent> events)
+        : script(std::move(events)), m_thread([this, &options, go = m_go.get_future()]() mutable { Run(options, go); }) {}
+    ~GameStart() {
+        Go(false);
+        Join();
+    }
+    GameStart(const GameStart&) = delete;
+    GameStart& operator=(const GameStart&) = delete;
+    // Whether the window is there: the first frame is stepped only then (without one, the headless loop
+    // runs the game afresh).
+    void Go(bool windowOpen) {
+        if (!m_decided) m_go.set_value(windowOpen);
+        m_decided = true;
+    }
+    void Join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    ScriptPlayer script;
+    std::unique_ptr<World> world;
+    SdlAudioBackend* audio = nullptr;
+    std::vector<DecodedPicture> pictures;
+    int exitCode = kExitOk;
+    bool stepped = false;                  // the first frame has been stepped
+    bool quit = false;                     // the script ended the run before it
+    std::vector<std::string> screenshots;  // the first frame's
+
+private:
+    void Run(const Options& options, std::future<bool>& go) {
+        world = std::make_unique<World>();
+        World* w = world.get();
+        auto backend = std::make_unique<SdlAudioBackend>(nullptr, [w] { return w->Time().unscaledTime; });
+        audio = backend.get();
+        world->System<AudioSystem>().SetBackend(std::move(backend));
+        try {
+            GameHost::LoadGame(*world, options);
+        } catch (const std::exception& e) {
+            Log::Error(e.what());
+            exitCode = kExitLoadError;
+            return;
+        }
+        // The scene's pictures are decoded here too; the GL thread only uploads them.
+        pictures = DecodeScenePictures(*world);
+        if (!go.get() || GameHost::FrameBudget(options) == 0) return;
+        try {
+            script.BeforeFrame(*world, std::cout);
+        } catch (const ScriptError& e) {
+            std::cout.flush();
+            Log::Error(e.what());
+            exitCode = kExitScriptError;
+            return;
+        }
+        quit = script.QuitRequested();
+        if (quit) return;
+        screenshots = script.TakeScreenshotRequests();
+        world->Step(options.dt);
+        stepped = true;
+    }
+
+    std::promise<bool> m_go;
+    bool m_decided = false;
+    std::thread m_thread;  // last: it starts once the members above exist
+};
+
 // Vsync where the display runs at the game's rate (and the GL is not software); otherwise a timer.
 bool UseVsync(GlWindow& window, int rate) {
     SDL_DisplayMode mode{};
@@ -87,8 +159,8 @@ bool UseVsync(GlWindow& window, int rate) {
     return !window.SoftwareGl() && matches && window.SetVsync(true);
 }
 
-// Everything that lives inside the window: renderer, sound, haptics and the world with its frame loop.
-int RunInWindow(const Options& options, GlWindow& window, std::vector<ScriptEvent> events, const StartUpClock& clock) {
+// Everything that lives inside the window: renderer, sound and the frame loop of the started game.
+int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& clock, GameStart& game) {
     std::string error;
     SceneRenderer renderer;
     if (!renderer.Init(error)) {
@@ -96,25 +168,23 @@ int RunInWindow(const Options& options, GlWindow& window, std::vector<ScriptEven
         return kExitLoadError;
     }
     RenderTarget target;
+    renderer.WarmUp();
+    // A first, empty picture, so that the window system's first present is not paid for by the game's.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    window.Swap();
     clock.Phase("renderer");
     std::unique_ptr<SdlAudioDevice> audio = SdlAudioDevice::Open();
-    std::unique_ptr<Haptics> previousHaptics = Haptics::Install(SdlHaptics::Open());
-    clock.Phase("audio and haptics");
-
-    int exitCode = kExitOk;
-    {
-        World world;
-        if (audio)
-            world.System<AudioSystem>().SetBackend(
-                std::make_unique<SdlAudioBackend>(*audio, [&world] { return world.Time().unscaledTime; }));
-        try {
-            GameHost::LoadGame(world, options);
-        } catch (const std::exception& e) {
-            Log::Error(e.what());
-            exitCode = kExitLoadError;
-        }
-        clock.Phase("scene");
-        ScriptPlayer script(std::move(events));
+    clock.Phase("audio");
+    game.Join();
+    clock.Phase("scene and first step");
+    int exitCode = game.exitCode;
+    if (audio && game.audio) game.audio->AttachDevice(*audio);
+    renderer.Context().textures.Adopt(std::move(game.pictures));
+    if (game.world && exitCode == kExitOk) {
+        World& world = *game.world;
+        ScriptPlayer& script = game.script;
         const long budget = GameHost::FrameBudget(options);
         // Scripted and counted runs step by the fixed frame time, so they match the headless build.
         const bool fixedStep = !options.script.empty() || options.frames || options.seconds;
@@ -122,40 +192,45 @@ int RunInWindow(const Options& options, GlWindow& window, std::vector<ScriptEven
         FramePacer pacer;
         int pacedRate = 0;
         bool vsync = false;
-        bool running = exitCode == kExitOk;
+        bool running = game.stepped;
         for (long frame = 0; running && (budget < 0 || frame < budget); ++frame) {
-            Pointer& pointer = world.Input();
-            input.BeginFrame(pointer);
             const Vec2 windowSize = window.WindowSize();
             const Vec2 drawable = window.DrawableSize();
-            for (SDL_Event e; SDL_PollEvent(&e);) {
-                if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) running = false;
-                else input.Apply(e, pointer, windowSize, drawable);
+            std::vector<std::string> shots;
+            if (frame == 0) {
+                shots = std::move(game.screenshots);  // stepped already, by the start
+            } else {
+                Pointer& pointer = world.Input();
+                input.BeginFrame(pointer);
+                for (SDL_Event e; SDL_PollEvent(&e);) {
+                    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) running = false;
+                    else input.Apply(e, pointer, windowSize, drawable);
+                }
+                if (!running) break;
+                world.SetScreenSize(drawable);
+                try {
+                    script.BeforeFrame(world, std::cout);
+                } catch (const ScriptError& e) {
+                    std::cout.flush();
+                    Log::Error(e.what());
+                    exitCode = kExitScriptError;
+                    break;
+                }
+                if (script.QuitRequested()) break;
+                shots = script.TakeScreenshotRequests();
+                const double measured = pacer.Tick();
+                world.Step(fixedStep ? options.dt : static_cast<float>(std::min(measured, kMaxFrameTime)));
             }
-            if (!running) break;
-            world.SetScreenSize(drawable);
             target.Resize(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
-            try {
-                script.BeforeFrame(world, std::cout);
-            } catch (const ScriptError& e) {
-                std::cout.flush();
-                Log::Error(e.what());
-                exitCode = kExitScriptError;
-                break;
-            }
-            if (script.QuitRequested()) break;
-            const std::vector<std::string> shots = script.TakeScreenshotRequests();
-
-            const double measured = pacer.Tick();
-            const float dt = fixedStep || frame == 0 ? options.dt : static_cast<float>(std::min(measured, kMaxFrameTime));
-            world.Step(dt);
             renderer.Render(world, target);
             for (const std::string& file : shots) Save(target, file);
             world.EndOfFrame();
             target.BlitToWindow(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
             window.Swap();
-            if (frame == 0)
+            if (frame == 0) {
                 Log::Info("first frame after " + std::to_string(static_cast<int>(clock.Milliseconds())) + " ms (" + window.GlRenderer() + ")");
+                pacer.Tick();
+            }
             if (budget < 0 && !options.script.empty() && script.Finished()) break;
 
             const int rate = world.Time().targetFrameRate > 0 ? world.Time().targetFrameRate : kDefaultFrameRate;
@@ -168,8 +243,8 @@ int RunInWindow(const Options& options, GlWindow& window, std::vector<ScriptEven
         }
         std::cout.flush();
         if (!options.screenshot.empty() && exitCode == kExitOk) Save(target, options.screenshot);
-    }  // the world ends here and saves the settings
-    Haptics::Install(std::move(previousHaptics));
+    }
+    game.world.reset();  // the world ends here and saves the settings (before the sound device closes)
     return exitCode;
 }
 } // namespace
@@ -184,13 +259,25 @@ int RunDesktop(const Options& options) {
     WindowOptions windowOptions;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
-    std::unique_ptr<GlWindow> window = sdl.ok ? GlWindow::Create(windowOptions, error) : nullptr;
-    if (!window) {
-        Log::Warning((error.empty() ? std::string(SDL_GetError()) : error) + "; running headless");
-        return GameHost::RunHeadless(options, std::cout);
+    // Haptics start before the game loads (its start-up may ask for them) and before any other thread runs.
+    std::unique_ptr<Haptics> previousHaptics = Haptics::Install(SdlHaptics::Open());
+    int exitCode = kExitOk;
+    {
+        GameStart game(options, std::move(events));
+        std::unique_ptr<GlWindow> window = sdl.ok ? GlWindow::Create(windowOptions, error) : nullptr;
+        game.Go(window != nullptr);
+        if (window) {
+            clock.Phase("window");
+            exitCode = RunInWindow(options, *window, clock, game);
+        } else {
+            // Without a window the headless loop runs the game from the start, in a world of its own.
+            game.Join();
+            game.world.reset();
+            Log::Warning((error.empty() ? std::string(SDL_GetError()) : error) + "; running headless");
+            exitCode = GameHost::RunHeadless(options, std::cout);
+        }
     }
-    clock.Phase("window");
-    const int exitCode = RunInWindow(options, *window, std::move(events), clock);
+    Haptics::Install(std::move(previousHaptics));
 #if defined(__SANITIZE_ADDRESS__)
     // Everything of ours is gone now. Check for leaks before the window system shuts down: unloading the GL
     // driver makes the memory it still holds look leaked.

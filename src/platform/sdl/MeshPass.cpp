@@ -2,6 +2,7 @@
 #include "platform/sdl/MeshPass.h"
 
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/SceneObject.h"
 #include "platform/sdl/RenderContext.h"
@@ -318,6 +319,40 @@ void MeshPass::DrawBlended(const CameraView& view, const SortedItem& sorted, Ren
     ++stats.drawCalls;
     stats.triangles += static_cast<int>(part.indexCount / 3);
     glBindVertexArray(0);
+}
+
+} // namespace mp
+
+namespace mp {
+
+void MeshPass::WarmUp(const CameraView& view, RenderStats& stats) {
+    // A box through every path: a static batch, an instanced group and each blended kind, textured or not.
+    const std::shared_ptr<Mesh> box = Primitives::Box();
+    GpuMesh* gpu = m_context.meshes.Get(box);
+    if (!gpu) return;
+    std::vector<std::shared_ptr<Material>> materials;
+    for (ShaderKind kind : {ShaderKind::Lit, ShaderKind::Unlit, ShaderKind::Transparent, ShaderKind::Sprite}) {
+        materials.push_back(std::make_shared<Material>());
+        materials.back()->shader = kind;
+    }
+    const Bounds world = gpu->bounds;
+    Chunk& chunk = m_chunks[ChunkKey{materials[0].get(), 0, 0, 0}];
+    chunk.material = materials[0];
+    std::vector<GpuVertex> vertices;
+    std::vector<uint32_t> indices;
+    AppendSubMesh(*box, box->GetSubMesh(0), Mat4(1.0f), vertices, indices);
+    UploadGpuMesh(chunk.gpu, vertices, indices, false);
+    chunk.bounds = world;
+    chunk.dirty = false;
+    for (size_t i = 0; i < 2; ++i) m_opaque.push_back({gpu, 0, materials[i].get(), Mat4(1.0f), world, 0});
+    for (size_t i = 2; i < 4; ++i) m_blended.push_back({gpu, 0, materials[i].get(), Mat4(1.0f), world, 0});
+    m_matrices.assign(m_blended.size(), Mat4(1.0f));
+    UploadMatrices(m_blendedInstances, m_matrices);
+    DrawOpaque(view, stats);
+    for (uint32_t i = 0; i < m_blended.size(); ++i) DrawBlended(view, SortedItem{1, this, i}, stats);
+    m_opaque.clear();
+    m_blended.clear();
+    m_chunks.clear();
 }
 
 } // namespace mp

@@ -41,6 +41,7 @@ public:
     void DrawOpaque(const CameraView& view, RenderStats& stats) override;
     void CollectBlended(const CameraView& view, std::vector<SortedItem>& out) override;
     void DrawBlended(const CameraView& view, const SortedItem& item, RenderStats& stats) override;
+    void WarmUp(const CameraView& view, RenderStats& stats) override;
 
     const std::vector<ShadowCaster>& Casters() const { return m_casters; }
     // Changes whenever a renderer joins or leaves the static batches.

@@ -37,12 +37,7 @@ void ParticlePass::DrawBlended(const CameraView& view, const SortedItem& item, R
         const Vec3 r = right * half, u = up * half;
         m_batch.Add(texture, {p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u}, uv, e.ColorOf(p));
     }
-    c.quad.Use();
-    c.quad.Set("uViewProjection", view.viewProjection);
-    c.SetBlend(Blend::Premultiplied);
-    c.SetDepth(true, false);
-    c.SetCull(false);
-    m_batch.Draw(stats);
+    c.DrawQuads(m_batch, view, true, stats);
 }
 
 } // namespace mp

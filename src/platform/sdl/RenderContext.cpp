@@ -2,6 +2,7 @@
 #include "platform/sdl/RenderContext.h"
 
 #include "engine/render/Material.h"
+#include "platform/sdl/QuadBatch.h"
 #include "platform/sdl/Shaders.h"
 
 #include <epoxy/gl.h>
@@ -62,6 +63,16 @@ void RenderContext::SetMeshCamera(GlProgram& mesh, const CameraView& view) {
     mesh.Set("uCameraPosition", view.position);
     mesh.Set("uFogColor", e.skyHorizon);
     mesh.Set("uFog", Vec2(e.fogStart, e.fogEnd));
+}
+
+void RenderContext::DrawQuads(QuadBatch& batch, const CameraView& view, bool depthTest, RenderStats& stats) {
+    if (batch.Empty()) return;
+    quad.Use();
+    quad.Set("uViewProjection", view.viewProjection);
+    SetBlend(Blend::Premultiplied);
+    SetDepth(depthTest, false);
+    SetCull(false);
+    batch.Draw(stats);
 }
 
 unsigned RenderContext::MainTexture(const Material& material) {

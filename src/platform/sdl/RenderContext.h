@@ -12,6 +12,7 @@
 namespace mp {
 
 class Material;
+class QuadBatch;
 
 enum class Blend { Off, Premultiplied };
 
@@ -40,6 +41,8 @@ public:
     void SetMeshCamera(GlProgram& program, const CameraView& view);
     // Per-material uniforms and state of a mesh program.
     void ApplyMaterial(GlProgram& program, const Material& material);
+    // Draws a quad batch blended over the picture, depth-tested against the scene or not (overlays).
+    void DrawQuads(QuadBatch& batch, const CameraView& view, bool depthTest, RenderStats& stats);
     // The GL texture of a material's main texture (white without one).
     unsigned MainTexture(const Material& material);
 };

@@ -99,6 +99,9 @@ public:
     virtual void DrawOpaque(const CameraView& /*view*/, RenderStats& /*stats*/) {}
     virtual void CollectBlended(const CameraView& /*view*/, std::vector<SortedItem>& /*out*/) {}
     virtual void DrawBlended(const CameraView& /*view*/, const SortedItem& /*item*/, RenderStats& /*stats*/) {}
+    // Draws once with each of the pass's programs and states and nothing of a scene, so that a GL that
+    // compiles per state (software GL does) has done so before the first frame.
+    virtual void WarmUp(const CameraView& /*view*/, RenderStats& /*stats*/) {}
 };
 
 // World bounds of local bounds under a matrix (the box around the transformed box).

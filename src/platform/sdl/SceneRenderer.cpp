@@ -12,6 +12,7 @@
 #include "platform/sdl/BlobShadowPass.h"
 #include "platform/sdl/MeshPass.h"
 #include "platform/sdl/ParticlePass.h"
+#include "platform/sdl/QuadBatch.h"
 #include "platform/sdl/RenderTarget.h"
 #include "platform/sdl/TextMeshPass.h"
 #include "platform/sdl/UiPass.h"
@@ -103,7 +104,6 @@ void SceneRenderer::Render(World& world, RenderTarget& target) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     std::vector<Canvas*> canvases;
@@ -125,6 +125,60 @@ void SceneRenderer::Render(World& world, RenderTarget& target) {
         if (!canvas->EventCamera()) m_uiPass->Draw(*canvas, overlay, m_stats);
     m_context.SetBlend(Blend::Off);
     glBindVertexArray(0);
+}
+
+void SceneRenderer::DrawSky(const CameraView& view) {
+    // Drawn after the opaque scene and depth-tested at the far plane: only pixels nothing covers get sky.
+    RenderContext& c = m_context;
+    c.sky.Use();
+    c.sky.Set("uInverseViewProjection", glm::inverse(view.viewProjection));
+    c.sky.Set("uSkyTop", c.environment.skyTop);
+    c.sky.Set("uSkyHorizon", c.environment.skyHorizon);
+    c.sky.Set("uSkyBelow", c.environment.skyBelow);
+    c.SetBlend(Blend::Off);
+    c.SetDepth(true, false);
+    c.SetCull(false);
+    glBindVertexArray(c.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++m_stats.drawCalls;
+}
+
+void SceneRenderer::WarmUp() {
+    RenderTarget scratch;
+    scratch.Resize(8, 8);
+    scratch.Bind();
+    glViewport(0, 0, 8, 8);
+    glScissor(0, 0, 8, 8);
+    glEnable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    CameraView view;
+    view.position = {0, 3, -3};
+    view.forward = glm::normalize(-view.position);
+    view.view = glm::lookAtLH(view.position, Vec3(0), axis::Up);
+    view.projection = glm::perspectiveLH_NO(60 * kDegToRad, 1.0f, 0.3f, 100.0f);
+    view.viewProjection = view.projection * view.view;
+    view.rotation = glm::quatLookAtLH(view.forward, axis::Up);
+    view.frustum = Frustum::FromMatrix(view.viewProjection);
+    view.viewport[2] = view.viewport[3] = 8;
+    RenderStats stats;
+    for (ScenePass* pass : m_passes) pass->WarmUp(view, stats);
+    DrawSky(view);
+    // Quads with each kind of texture (a mipmapped picture, the plain white, glyph coverage), in the
+    // scene and over it.
+    QuadBatch batch;
+    const std::array<Vec3, 4> corners{Vec3(-1, 0, -1), Vec3(-1, 0, 1), Vec3(1, 0, 1), Vec3(1, 0, -1)};
+    const std::array<Vec2, 4> uv{Vec2(0, 0), Vec2(0, 1), Vec2(1, 1), Vec2(1, 0)};
+    const unsigned glyphs = m_context.fonts.GetGlyph(true, 24, 0, U'0').texture;
+    for (bool depthTest : {true, false})
+        for (unsigned texture : {m_context.textures.SoftDisc().id, m_context.textures.White().id, glyphs}) {
+            if (!texture) continue;
+            batch.Add(texture, corners, uv, Color::White());
+            m_context.DrawQuads(batch, view, depthTest, stats);
+        }
+    glDisable(GL_SCISSOR_TEST);
+    scratch.BlitToWindow(8, 8);
+    m_stats = {};
+    glFinish();
 }
 
 void SceneRenderer::DrawCamera(const Camera& camera, const CameraView& view, const std::vector<Canvas*>& canvases) {
@@ -149,19 +203,7 @@ void SceneRenderer::DrawCamera(const Camera& camera, const CameraView& view, con
     }
 
     for (ScenePass* pass : m_passes) pass->DrawOpaque(view, m_stats);
-    if (camera.clearFlags == CameraClearFlags::Skybox) {
-        c.sky.Use();
-        c.sky.Set("uInverseViewProjection", glm::inverse(view.viewProjection));
-        c.sky.Set("uSkyTop", c.environment.skyTop);
-        c.sky.Set("uSkyHorizon", c.environment.skyHorizon);
-        c.sky.Set("uSkyBelow", c.environment.skyBelow);
-        c.SetBlend(Blend::Off);
-        c.SetDepth(true, false);
-        c.SetCull(false);
-        glBindVertexArray(c.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++m_stats.drawCalls;
-    }
+    if (camera.clearFlags == CameraClearFlags::Skybox) DrawSky(view);
 
     m_sorted.clear();
     for (ScenePass* pass : m_passes) pass->CollectBlended(view, m_sorted);

@@ -29,6 +29,10 @@ public:
     bool Init(std::string& error);
     // Draws the world into the target, whose size is the world's screen size in pixels.
     void Render(World& world, RenderTarget& target);
+    // Draws once with every program and state into a small target of its own and copies that into the
+    // window's picture, so that a software GL compiles them now (while the scene loads) and not during
+    // the first frame. Draws nothing of any scene.
+    void WarmUp();
 
     const RenderStats& Stats() const { return m_stats; }
     Environment& GetEnvironment() { return m_context.environment; }
@@ -42,6 +46,7 @@ public:
 private:
     void Gather(World& world);
     void DrawCamera(const Camera& camera, const CameraView& view, const std::vector<class Canvas*>& canvases);
+    void DrawSky(const CameraView& view);
 
     RenderContext m_context;
     std::unique_ptr<MeshPass> m_meshPass;

@@ -21,8 +21,8 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open() {
         return nullptr;
     }
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        // The audio part stays up until SDL quits: stopping it waits for its device-watching thread.
         Log::Info(std::string("no audio device (") + Mix_GetError() + "): the game runs silent");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice());
@@ -73,7 +73,21 @@ bool SdlAudioDevice::GrowChannels() {
     return true;
 }
 
-SdlAudioBackend::SdlAudioBackend(SdlAudioDevice& device, Clock clock) : HeadlessAudioBackend(std::move(clock)), m_device(device) {}
+SdlAudioBackend::SdlAudioBackend(SdlAudioDevice* device, Clock clock) : HeadlessAudioBackend(std::move(clock)), m_device(device) {}
+
+void SdlAudioBackend::AttachDevice(SdlAudioDevice& device) {
+    if (m_device) return;
+    m_device = &device;
+    for (const VoiceId id : LiveVoices()) {
+        const std::optional<VoiceInfo> info = Voice(id);
+        if (!info || !info->params.clip) continue;
+        Playing& p = m_playing[id];
+        p.id = id;
+        p.params = info->params;
+        p.paused = info->state == VoiceState::Paused;
+        PlayFrom(id, p, info->position);
+    }
+}
 
 SdlAudioBackend::~SdlAudioBackend() {
     for (auto& [id, p] : m_playing) Release(p);
@@ -121,7 +135,7 @@ void SdlAudioBackend::PlayFrom(VoiceId id, Playing& p, double seconds) {
     Release(p);
     const AudioClip& clip = *p.params.clip;
     if (p.params.stream && (m_musicOwner == 0 || m_musicOwner == id)) {
-        if (Mix_Music* music = m_device.Music(clip)) {
+        if (Mix_Music* music = m_device->Music(clip)) {
             if (Mix_PlayMusic(music, p.params.loop ? -1 : 1) == 0) {
                 if (seconds > 0) Mix_SetMusicPosition(seconds);
                 p.music = true;
@@ -132,18 +146,18 @@ void SdlAudioBackend::PlayFrom(VoiceId id, Playing& p, double seconds) {
             }
         }
     }
-    Mix_Chunk* chunk = m_device.Chunk(clip);
+    Mix_Chunk* chunk = m_device->Chunk(clip);
     if (!chunk) return;
     Mix_Chunk* play = chunk;
     if (seconds > 0) {
-        const auto frame = static_cast<Uint32>(seconds * m_device.Frequency());
-        const Uint32 offset = std::min(chunk->alen, frame * static_cast<Uint32>(m_device.BytesPerFrame()));
+        const auto frame = static_cast<Uint32>(seconds * m_device->Frequency());
+        const Uint32 offset = std::min(chunk->alen, frame * static_cast<Uint32>(m_device->BytesPerFrame()));
         if (offset >= chunk->alen) return;
         p.view = Mix_QuickLoad_RAW(chunk->abuf + offset, chunk->alen - offset);
         play = p.view;
     }
     int channel = Mix_PlayChannel(-1, play, p.params.loop ? -1 : 0);
-    if (channel < 0 && m_device.GrowChannels()) channel = Mix_PlayChannel(-1, play, p.params.loop ? -1 : 0);
+    if (channel < 0 && m_device->GrowChannels()) channel = Mix_PlayChannel(-1, play, p.params.loop ? -1 : 0);
     if (channel < 0) {
         Log::Debug("sound " + clip.name + " dropped: every mixer channel is busy");
         return;
@@ -159,7 +173,7 @@ void SdlAudioBackend::PlayFrom(VoiceId id, Playing& p, double seconds) {
 
 void SdlAudioBackend::Start(VoiceId id, const VoiceParams& params) {
     HeadlessAudioBackend::Start(id, params);
-    if (!params.clip) return;
+    if (!params.clip || !m_device) return;
     Playing& p = m_playing[id];
     p.id = id;
     p.params = params;

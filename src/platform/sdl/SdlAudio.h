@@ -40,10 +40,16 @@ private:
     std::string m_driver;
 };
 
+// Without a device the backend only keeps time (as the headless one does); once a device is attached
+// the voices still sounding start on the mixer where the clock says they are.
 class SdlAudioBackend : public HeadlessAudioBackend {
 public:
-    SdlAudioBackend(SdlAudioDevice& device, Clock clock);
+    SdlAudioBackend(SdlAudioDevice* device, Clock clock);
     ~SdlAudioBackend() override;
+
+    // The device opens while the scene loads; the voices started meanwhile join it here.
+    void AttachDevice(SdlAudioDevice& device);
+    bool HasDevice() const { return m_device != nullptr; }
 
     void Start(VoiceId id, const VoiceParams& params) override;
     void Stop(VoiceId id) override;
@@ -72,7 +78,7 @@ private:
     void ApplyPause(const Playing& p) const;
     void Release(Playing& p);
 
-    SdlAudioDevice& m_device;
+    SdlAudioDevice* m_device = nullptr;
     std::map<VoiceId, Playing> m_playing;
     std::map<int, VoiceId> m_channelOwner;
     VoiceId m_musicOwner = 0;

@@ -65,12 +65,7 @@ void TextMeshPass::DrawBlended(const CameraView& view, const SortedItem& item, R
                     {Vec2(q.uv0.x, q.uv0.y), Vec2(q.uv0.x, q.uv1.y), Vec2(q.uv1.x, q.uv1.y), Vec2(q.uv1.x, q.uv0.y)},
                     q.outline ? t.outlineColor : t.color);
     }
-    c.quad.Use();
-    c.quad.Set("uViewProjection", view.viewProjection);
-    c.SetBlend(Blend::Premultiplied);
-    c.SetDepth(true, false);
-    c.SetCull(false);
-    m_batch.Draw(stats);
+    c.DrawQuads(m_batch, view, true, stats);
 }
 
 } // namespace mp

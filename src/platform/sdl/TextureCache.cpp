@@ -2,7 +2,10 @@
 #include "platform/sdl/TextureCache.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Image.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace mp {
@@ -33,35 +37,45 @@ std::vector<uint8_t> Halve(const std::vector<uint8_t>& src, int w, int h, int& o
     return dst;
 }
 
-GlTexture Upload(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps) {
+// The mipmap chain of a picture, made here rather than by the driver, whose mipmap path is slow to
+// start on software GL.
+void MakeMipmaps(DecodedPicture& picture) {
+    int w = picture.sizes[0].first, h = picture.sizes[0].second;
+    while (w > 1 || h > 1) {
+        int nw = 0, nh = 0;
+        picture.levels.push_back(Halve(picture.levels.back(), w, h, nw, nh));
+        picture.sizes.emplace_back(nw, nh);
+        w = nw, h = nh;
+    }
+}
+
+GlTexture Upload(const DecodedPicture& picture, bool repeat) {
     GlTexture t;
-    t.width = width;
-    t.height = height;
+    t.width = picture.sizes[0].first;
+    t.height = picture.sizes[0].second;
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (size_t i = 0; i < picture.levels.size(); ++i)
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, picture.sizes[i].first, picture.sizes[i].second, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, picture.levels[i].data());
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmaps) {
-        // Interface art is drawn at a fraction of its size on small windows; mipmaps keep it smooth. They
-        // are made here rather than by the driver, whose mipmap path is slow to start on software GL.
-        std::vector<uint8_t> level = rgba;
-        int w = width, h = height, index = 0;
-        while (w > 1 || h > 1) {
-            int nw = 0, nh = 0;
-            level = Halve(level, w, h, nw, nh);
-            w = nw, h = nh;
-            glTexImage2D(GL_TEXTURE_2D, ++index, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-        }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, index);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(picture.levels.size()) - 1);
+    // Interface art is drawn at a fraction of its size on small windows; mipmaps keep it smooth.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, picture.levels.size() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     return t;
+}
+
+DecodedPicture Generated(int w, int h, std::vector<uint8_t> rgba, bool mipmaps) {
+    DecodedPicture p;
+    p.levels.push_back(std::move(rgba));
+    p.sizes.emplace_back(w, h);
+    if (mipmaps) MakeMipmaps(p);
+    p.ok = true;
+    return p;
 }
 } // namespace
 
@@ -73,7 +87,7 @@ TextureCache::~TextureCache() {
 }
 
 const GlTexture& TextureCache::White() {
-    if (!m_white.id) m_white = Upload(1, 1, {255, 255, 255, 255}, true, false);
+    if (!m_white.id) m_white = Upload(Generated(1, 1, {255, 255, 255, 255}, false), true);
     return m_white;
 }
 
@@ -91,7 +105,7 @@ const GlTexture& TextureCache::SoftDisc() {
                 uint8_t* p = &px[(static_cast<size_t>(y) * n + x) * 4];
                 p[0] = p[1] = p[2] = p[3] = v;
             }
-        m_disc = Upload(n, n, px, false, true);
+        m_disc = Upload(Generated(n, n, std::move(px), true), false);
     }
     return m_disc;
 }
@@ -100,35 +114,87 @@ const GlTexture& TextureCache::Get(const Texture& texture) { return Load(texture
 
 const GlTexture& TextureCache::Get(const Sprite& sprite) { return Load(sprite.file, false); }
 
+void TextureCache::Adopt(std::vector<DecodedPicture> pictures) {
+    for (DecodedPicture& p : pictures) {
+        const Key key{p.file.string(), p.repeat};
+        if (!m_textures.count(key)) m_decoded[key] = std::move(p);
+    }
+}
+
 const GlTexture& TextureCache::Load(const std::filesystem::path& file, bool repeat) {
-    const auto key = std::make_pair(file.string(), repeat);
+    const Key key{file.string(), repeat};
     if (auto it = m_textures.find(key); it != m_textures.end()) return it->second;
+    DecodedPicture picture;
+    if (auto it = m_decoded.find(key); it != m_decoded.end()) {
+        picture = std::move(it->second);
+        m_decoded.erase(it);
+    } else {
+        picture = DecodePicture(file, repeat);
+    }
+    if (!picture.ok) {
+        Log::Warning("texture " + file.string() + " does not load (" + picture.error + "); drawn white");
+        return m_textures[key] = White();
+    }
+    ++m_loads;
+    return m_textures[key] = Upload(picture, repeat);
+}
+
+DecodedPicture DecodePicture(const std::filesystem::path& file, bool repeat) {
+    DecodedPicture out;
+    out.file = file;
+    out.repeat = repeat;
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     SDL_Surface* surface = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
     if (loaded) SDL_FreeSurface(loaded);
     if (!surface) {
-        Log::Warning("texture " + file.string() + " does not load (" + IMG_GetError() + "); drawn white");
-        return m_textures[key] = White();
+        out.error = IMG_GetError();
+        return out;
     }
-    ++m_loads;
     const int w = surface->w, h = surface->h;
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
     SDL_LockSurface(surface);
     for (int y = 0; y < h; ++y) {
         const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(h - 1 - y) * surface->pitch;
-        uint8_t* out = &rgba[static_cast<size_t>(y) * w * 4];
+        uint8_t* px = &rgba[static_cast<size_t>(y) * w * 4];
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = row + x * 4;
             const unsigned a = p[3];
-            out[x * 4 + 0] = static_cast<uint8_t>((p[0] * a + 127) / 255);
-            out[x * 4 + 1] = static_cast<uint8_t>((p[1] * a + 127) / 255);
-            out[x * 4 + 2] = static_cast<uint8_t>((p[2] * a + 127) / 255);
-            out[x * 4 + 3] = static_cast<uint8_t>(a);
+            px[x * 4 + 0] = static_cast<uint8_t>((p[0] * a + 127) / 255);
+            px[x * 4 + 1] = static_cast<uint8_t>((p[1] * a + 127) / 255);
+            px[x * 4 + 2] = static_cast<uint8_t>((p[2] * a + 127) / 255);
+            px[x * 4 + 3] = static_cast<uint8_t>(a);
         }
     }
     SDL_UnlockSurface(surface);
     SDL_FreeSurface(surface);
-    return m_textures[key] = Upload(w, h, rgba, repeat, true);
+    out.levels.push_back(std::move(rgba));
+    out.sizes.emplace_back(w, h);
+    MakeMipmaps(out);
+    out.ok = true;
+    return out;
+}
+
+std::vector<DecodedPicture> DecodeScenePictures(const World& world) {
+    std::set<std::pair<std::string, bool>> files;
+    auto visit = [&](auto& self, const SceneObject& o) -> void {
+        for (const auto& c : o.Components()) {
+            if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+                for (const auto* sprite : {image->sprite.get(), image->overrideSprite.get()})
+                    if (sprite) files.emplace(sprite->file.string(), false);
+            } else if (const auto* renderer = dynamic_cast<const Renderer*>(c.get())) {
+                for (const auto* list : {&renderer->SharedMaterials(), &renderer->DrawMaterials()})
+                    for (const auto& m : *list)
+                        if (m)
+                            for (const TextureSlot& slot : m->Textures())
+                                if (slot.texture) files.emplace(slot.texture->file.string(), true);
+            }
+        }
+        for (const auto& child : o.Children()) self(self, *child);
+    };
+    for (const auto& root : world.Roots()) visit(visit, *root);
+    std::vector<DecodedPicture> out;
+    for (const auto& [file, repeat] : files) out.push_back(DecodePicture(file, repeat));
+    return out;
 }
 
 } // namespace mp

@@ -1,22 +1,41 @@
 // GL textures made from the PNG files of texture and sprite assets (through SDL2_image), one per file,
 // kept for the life of the renderer. Pixels are stored with premultiplied alpha, bottom row first, so
-// texture coordinates have v up and blending has no dark fringes.
+// texture coordinates have v up and blending has no dark fringes. Decoding is separate from uploading,
+// so pictures can be decoded on another thread while the GL starts.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace mp {
 
 struct Texture;
 struct Sprite;
+class World;
 
 struct GlTexture {
     unsigned id = 0;
     int width = 0;
     int height = 0;
 };
+
+// A decoded picture and its mipmaps (premultiplied RGBA, bottom row first), ready to upload.
+struct DecodedPicture {
+    std::filesystem::path file;
+    bool repeat = false;
+    std::vector<std::vector<uint8_t>> levels;
+    std::vector<std::pair<int, int>> sizes;
+    bool ok = false;
+    std::string error;
+};
+
+// Decodes a PNG file; thread-safe (touches no GL).
+DecodedPicture DecodePicture(const std::filesystem::path& file, bool repeat);
+// Decodes every picture the objects of a world (active or not) name: image sprites, material textures.
+std::vector<DecodedPicture> DecodeScenePictures(const World& world);
 
 class TextureCache {
 public:
@@ -29,6 +48,8 @@ public:
     // A file that does not load gives the white texture, and is logged once.
     const GlTexture& Get(const Texture& texture);
     const GlTexture& Get(const Sprite& sprite);
+    // Takes pictures decoded elsewhere; each is uploaded when first drawn.
+    void Adopt(std::vector<DecodedPicture> pictures);
     // 1x1 white: untextured materials and plain interface rectangles.
     const GlTexture& White();
     // A round spot fading to its rim, for particles.
@@ -37,9 +58,11 @@ public:
     int FilesLoaded() const { return m_loads; }
 
 private:
+    using Key = std::pair<std::string, bool>;
     const GlTexture& Load(const std::filesystem::path& file, bool repeat);
 
-    std::map<std::pair<std::string, bool>, GlTexture> m_textures;
+    std::map<Key, GlTexture> m_textures;
+    std::map<Key, DecodedPicture> m_decoded;
     GlTexture m_white, m_disc;
     int m_loads = 0;
 };

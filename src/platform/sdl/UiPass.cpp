@@ -33,15 +33,8 @@ void UiPass::Draw(Canvas& canvas, const CameraView& view, RenderStats& stats) {
         if (auto* image = dynamic_cast<Image*>(g)) AddImage(*image);
         else if (auto* text = dynamic_cast<Text*>(g)) AddText(*text, pixelsPerUnit);
     }
-    if (m_batch.Empty()) return;
-    RenderContext& c = m_context;
-    c.quad.Use();
-    c.quad.Set("uViewProjection", view.viewProjection);
-    c.SetBlend(Blend::Premultiplied);
     // A camera's canvas sits in its scene: nearer objects cover it. Overlays cover everything.
-    c.SetDepth(view.camera != nullptr, false);
-    c.SetCull(false);
-    m_batch.Draw(stats);
+    m_context.DrawQuads(m_batch, view, view.camera != nullptr, stats);
 }
 
 void UiPass::AddImage(Image& image) {
