@@ -88,8 +88,8 @@ struct SdlSession {
 // backend keeps time until a device joins it). The window then draws that first frame.
 class GameStart {
 public:
-    GameStart(const Options& options, std::vector<ScriptEvent> events)
-        : script(std::move(events)), m_thread([this, &options, go = m_go.get_future()]() mutable { Run(options, go); }) {}
+    GameStart(const Options& options, std::vector<ScriptEvent> events, const StartUpClock& clock)
+        : script(std::move(events)), m_thread([this, &options, &clock, go = m_go.get_future()]() mutable { Run(options, clock, go); }) {}
     ~GameStart() {
         Go(false);
         Join();
@@ -116,7 +116,7 @@ public:
     std::vector<std::string> screenshots;  // the first frame's
 
 private:
-    void Run(const Options& options, std::future<bool>& go) {
+    void Run(const Options& options, const StartUpClock& clock, std::future<bool>& go) {
         world = std::make_unique<World>();
         World* w = world.get();
         auto backend = std::make_unique<SdlAudioBackend>(nullptr, [w] { return w->Time().unscaledTime; });
@@ -129,8 +129,16 @@ private:
             exitCode = kExitLoadError;
             return;
         }
-        // The scene's pictures are decoded here too; the GL thread only uploads them.
-        pictures = DecodeScenePictures(*world);
+        clock.Phase("scene loaded");
+        // The scene's pictures are decoded alongside the first step; the GL thread only uploads them.
+        std::thread decoder([this, &clock, files = ScenePictureFiles(*world)] {
+            pictures = DecodePictures(files);
+            clock.Phase("pictures decoded");
+        });
+        struct JoinAtEnd {
+            std::thread& t;
+            ~JoinAtEnd() { t.join(); }
+        } joinDecoder{decoder};
         if (!go.get() || GameHost::FrameBudget(options) == 0) return;
         try {
             script.BeforeFrame(*world, std::cout);
@@ -144,6 +152,7 @@ private:
         if (quit) return;
         screenshots = script.TakeScreenshotRequests();
         world->Step(options.dt);
+        clock.Phase("first step");
         stepped = true;
     }
 
@@ -223,6 +232,7 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
             }
             target.Resize(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
             renderer.Render(world, target);
+            if (frame == 0) clock.Phase("first frame drawn");
             for (const std::string& file : shots) Save(target, file);
             world.EndOfFrame();
             target.BlitToWindow(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
@@ -263,12 +273,18 @@ int RunDesktop(const Options& options) {
     std::unique_ptr<Haptics> previousHaptics = Haptics::Install(SdlHaptics::Open());
     int exitCode = kExitOk;
     {
-        GameStart game(options, std::move(events));
+        GameStart game(options, std::move(events), clock);
         std::unique_ptr<GlWindow> window = sdl.ok ? GlWindow::Create(windowOptions, error) : nullptr;
         game.Go(window != nullptr);
         if (window) {
             clock.Phase("window");
             exitCode = RunInWindow(options, *window, clock, game);
+            Haptics::Install(std::move(previousHaptics));
+#if defined(__SANITIZE_ADDRESS__)
+            // Everything of ours is gone now. Check for leaks while the window is still open: closing it
+            // unloads the GL driver, and the memory that driver still holds would then look leaked.
+            __lsan_do_leak_check();
+#endif
         } else {
             // Without a window the headless loop runs the game from the start, in a world of its own.
             game.Join();
@@ -277,12 +293,7 @@ int RunDesktop(const Options& options) {
             exitCode = GameHost::RunHeadless(options, std::cout);
         }
     }
-    Haptics::Install(std::move(previousHaptics));
-#if defined(__SANITIZE_ADDRESS__)
-    // Everything of ours is gone now. Check for leaks before the window system shuts down: unloading the GL
-    // driver makes the memory it still holds look leaked.
-    __lsan_do_leak_check();
-#endif
+    if (previousHaptics) Haptics::Install(std::move(previousHaptics));
     return exitCode;
 }
 

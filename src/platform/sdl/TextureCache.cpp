@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace mp {
@@ -174,7 +175,7 @@ DecodedPicture DecodePicture(const std::filesystem::path& file, bool repeat) {
     return out;
 }
 
-std::vector<DecodedPicture> DecodeScenePictures(const World& world) {
+std::vector<std::pair<std::filesystem::path, bool>> ScenePictureFiles(const World& world) {
     std::set<std::pair<std::string, bool>> files;
     auto visit = [&](auto& self, const SceneObject& o) -> void {
         for (const auto& c : o.Components()) {
@@ -192,8 +193,18 @@ std::vector<DecodedPicture> DecodeScenePictures(const World& world) {
         for (const auto& child : o.Children()) self(self, *child);
     };
     for (const auto& root : world.Roots()) visit(visit, *root);
-    std::vector<DecodedPicture> out;
-    for (const auto& [file, repeat] : files) out.push_back(DecodePicture(file, repeat));
+    return {files.begin(), files.end()};
+}
+
+std::vector<DecodedPicture> DecodePictures(const std::vector<std::pair<std::filesystem::path, bool>>& files) {
+    std::vector<DecodedPicture> out(files.size());
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (size_t i = t; i < files.size(); i += threads) out[i] = DecodePicture(files[i].first, files[i].second);
+        });
+    for (std::thread& w : workers) w.join();
     return out;
 }
 

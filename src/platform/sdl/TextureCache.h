@@ -34,8 +34,11 @@ struct DecodedPicture {
 
 // Decodes a PNG file; thread-safe (touches no GL).
 DecodedPicture DecodePicture(const std::filesystem::path& file, bool repeat);
-// Decodes every picture the objects of a world (active or not) name: image sprites, material textures.
-std::vector<DecodedPicture> DecodeScenePictures(const World& world);
+// Every picture file the objects of a world (active or not) name, and whether it repeats: image sprites
+// clamp, material textures repeat.
+std::vector<std::pair<std::filesystem::path, bool>> ScenePictureFiles(const World& world);
+// Decodes pictures on a few threads at once.
+std::vector<DecodedPicture> DecodePictures(const std::vector<std::pair<std::filesystem::path, bool>>& files);
 
 class TextureCache {
 public:
