@@ -174,6 +174,7 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
     SceneRenderer renderer;
     if (!renderer.Init(error)) {
         Log::Error("renderer: " + error);
+        game.Join();
         return kExitLoadError;
     }
     RenderTarget target;
@@ -202,6 +203,10 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
         int pacedRate = 0;
         bool vsync = false;
         bool running = game.stepped;
+        long drawn = 0;
+        // Every few seconds at debug level: how long a frame's work takes and how much it draws.
+        constexpr long kReportEvery = 300;
+        double work = 0;
         for (long frame = 0; running && (budget < 0 || frame < budget); ++frame) {
             const Vec2 windowSize = window.WindowSize();
             const Vec2 drawable = window.DrawableSize();
@@ -230,6 +235,7 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
                 const double measured = pacer.Tick();
                 world.Step(fixedStep ? options.dt : static_cast<float>(std::min(measured, kMaxFrameTime)));
             }
+            const auto workStart = std::chrono::steady_clock::now();
             target.Resize(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
             renderer.Render(world, target);
             if (frame == 0) clock.Phase("first frame drawn");
@@ -237,6 +243,14 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
             world.EndOfFrame();
             target.BlitToWindow(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
             window.Swap();
+            ++drawn;
+            work += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - workStart).count();
+            if (drawn % kReportEvery == 0) {
+                const RenderStats& st = renderer.Stats();
+                Log::Debug("frames: " + std::to_string(work / kReportEvery) + " ms to draw and show, " + std::to_string(st.drawCalls) +
+                           " draw calls, " + std::to_string(st.triangles) + " triangles, " + std::to_string(st.blobs) + " blobs");
+                work = 0;
+            }
             if (frame == 0) {
                 Log::Info("first frame after " + std::to_string(static_cast<int>(clock.Milliseconds())) + " ms (" + window.GlRenderer() + ")");
                 pacer.Tick();
@@ -252,7 +266,7 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
             if (!vsync) pacer.Wait(rate);
         }
         std::cout.flush();
-        if (!options.screenshot.empty() && exitCode == kExitOk) Save(target, options.screenshot);
+        if (!options.screenshot.empty() && exitCode == kExitOk && drawn > 0) Save(target, options.screenshot);
     }
     game.world.reset();  // the world ends here and saves the settings (before the sound device closes)
     return exitCode;
