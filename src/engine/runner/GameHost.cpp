@@ -88,6 +88,24 @@ void GameHost::LoadGame(World& world, const Options& options) {
 }
 
 
+bool GameHost::ReadScript(const Options& options, std::vector<ScriptEvent>& events) {
+    if (options.script.empty()) return true;
+    std::ifstream in(options.script);
+    if (!in) {
+        Log::Error("cannot read the script " + options.script);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        events = ParseScript(text.str(), options.script);
+    } catch (const ScriptError& e) {
+        Log::Error(e.what());
+        return false;
+    }
+    return true;
+}
+
 long GameHost::FrameBudget(const Options& options) {
     if (options.frames) return *options.frames;
     // The last frame is the first whose start is at or past the asked time.
@@ -97,21 +115,7 @@ long GameHost::FrameBudget(const Options& options) {
 
 int GameHost::RunHeadless(const Options& options, std::ostream& out) {
     std::vector<ScriptEvent> events;
-    if (!options.script.empty()) {
-        std::ifstream in(options.script);
-        if (!in) {
-            Log::Error("cannot read the script " + options.script);
-            return kExitScriptError;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        try {
-            events = ParseScript(text.str(), options.script);
-        } catch (const ScriptError& e) {
-            Log::Error(e.what());
-            return kExitScriptError;
-        }
-    }
+    if (!ReadScript(options, events)) return kExitScriptError;
     World world;
     try {
         LoadGame(world, options);

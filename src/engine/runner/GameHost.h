@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace mp {
 
 class World;
+struct ScriptEvent;
 
 // Exit codes of the game binary.
 enum ExitCode : int { kExitOk = 0, kExitUsage = 1, kExitLoadError = 2, kExitScriptError = 3 };
@@ -24,6 +26,8 @@ public:
     static void LoadGame(World& world, const Options& options);
     // Runs the game without a window: virtual clocks, scripted input, dump lines on `out`.
     static int RunHeadless(const Options& options, std::ostream& out);
+    // Reads the script of the options (none: no events); false with one error line when it is unreadable or bad.
+    static bool ReadScript(const Options& options, std::vector<ScriptEvent>& events);
     // How many frames a headless run lasts; -1: until the script quits or runs out.
     static long FrameBudget(const Options& options);
 };

@@ -49,24 +49,6 @@ private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
-bool ReadScript(const Options& options, std::vector<ScriptEvent>& events) {
-    if (options.script.empty()) return true;
-    std::ifstream in(options.script);
-    if (!in) {
-        Log::Error("cannot read the script " + options.script);
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        events = ParseScript(text.str(), options.script);
-    } catch (const ScriptError& e) {
-        Log::Error(e.what());
-        return false;
-    }
-    return true;
-}
-
 void Save(const RenderTarget& target, const std::string& file) {
     std::string error;
     if (SavePng(target.Read(), file, error)) Log::Info("screenshot " + file);
@@ -276,7 +258,7 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
 int RunDesktop(const Options& options) {
     const StartUpClock clock;
     std::vector<ScriptEvent> events;
-    if (!ReadScript(options, events)) return kExitScriptError;
+    if (!GameHost::ReadScript(options, events)) return kExitScriptError;
 
     SdlSession sdl;
     std::string error;
