@@ -2,6 +2,7 @@
 #include "platform/sdl/BlobShadowPass.h"
 
 #include "platform/sdl/MeshPass.h"
+#include "platform/sdl/QuadBatch.h"
 #include "platform/sdl/RenderContext.h"
 
 #include <epoxy/gl.h>
@@ -71,12 +72,7 @@ void BlobShadowPass::EnsureBuffers(size_t blobs) {
     glBindVertexArray(m_vao);
     if (blobs > m_indexCapacity) {
         m_indexCapacity = std::max<size_t>(blobs * 2, 256);
-        std::vector<uint32_t> indices;
-        for (uint32_t q = 0; q < m_indexCapacity; ++q) {
-            const uint32_t k = q * 4;
-            indices.insert(indices.end(), {k, k + 1, k + 2, k, k + 2, k + 3});
-        }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+        UploadQuadIndices(m_indexCapacity);
     }
     glBindVertexArray(0);
 }

@@ -32,6 +32,16 @@ void QuadBatch::Add(unsigned texture, const std::array<Vec3, 4>& corners, const 
     }
 }
 
+void UploadQuadIndices(size_t quads) {
+    std::vector<uint32_t> indices;
+    indices.reserve(quads * 6);
+    for (uint32_t q = 0; q < quads; ++q) {
+        const uint32_t b = q * 4;
+        indices.insert(indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+}
+
 void QuadBatch::EnsureBuffers(size_t quads) {
     if (!m_vao) {
         glGenVertexArrays(1, &m_vao);
@@ -51,14 +61,8 @@ void QuadBatch::EnsureBuffers(size_t quads) {
     if (quads > m_indexCapacity) {
         size_t capacity = std::max<size_t>(m_indexCapacity * 2, 1024);
         while (capacity < quads) capacity *= 2;
-        std::vector<uint32_t> indices;
-        indices.reserve(capacity * 6);
-        for (uint32_t q = 0; q < capacity; ++q) {
-            const uint32_t b = q * 4;
-            indices.insert(indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
-        }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+        UploadQuadIndices(capacity);
         m_indexCapacity = capacity;
     }
 }

@@ -11,6 +11,9 @@ namespace mp {
 
 class GlProgram;
 
+// Fills the bound element buffer with the two triangles of each of `quads` quads (4 vertices apiece).
+void UploadQuadIndices(size_t quads);
+
 class QuadBatch {
 public:
     QuadBatch() = default;
