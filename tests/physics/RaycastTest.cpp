@@ -142,6 +142,35 @@ TEST_F(RaycastTest, AColliderFollowsItsParentsMoveTurnAndScale) {
     EXPECT_NEAR(HitX(), 6, 1e-5f);
 }
 
+// Colliders are told of moves by their transforms: the watch must survive a second collider on the same
+// object going, and must leave with the last one.
+TEST_F(RaycastTest, CollidersSharingAnObjectKeepFollowingItAsTheyGo) {
+    SceneObject* box = Box("Box", {3, 0, 0}, {1, 1, 1});
+    auto* wide = box->AddComponent<BoxCollider>();
+    wide->SetSize({3, 1, 1});
+    EXPECT_NEAR(HitX(), 1.5f, 1e-5f);
+    world.DestroyNow(wide);
+    box->GetTransform().SetPosition({5, 0, 0});
+    EXPECT_NEAR(HitX(), 4.5f, 1e-5f);
+    world.DestroyNow(box->GetComponent<BoxCollider>());
+    box->GetTransform().SetPosition({2, 0, 0});
+    EXPECT_NEAR(HitX(), -1, 1e-5f);
+}
+
+TEST_F(RaycastTest, AColliderMovedToAnotherParentFollowsThatParent) {
+    SceneObject* from = world.CreateObject("From");
+    SceneObject* to = world.CreateObject("To");
+    to->GetTransform().SetPosition({4, 0, 0});
+    SceneObject* box = Box("Box", {2, 0, 0}, {1, 1, 1}, from);
+    EXPECT_NEAR(HitX(), 1.5f, 1e-5f);
+    box->SetParent(to, false);  // keeps its local place: now at x = 6
+    EXPECT_NEAR(HitX(), 5.5f, 1e-5f);
+    from->GetTransform().SetPosition({-10, 0, 0});
+    EXPECT_NEAR(HitX(), 5.5f, 1e-5f);
+    to->GetTransform().SetPosition({1, 0, 0});
+    EXPECT_NEAR(HitX(), 2.5f, 1e-5f);
+}
+
 // A component that moves its object a little each frame, as a tween or game code would.
 class Slider : public Component {
     MP_COMPONENT(Slider)

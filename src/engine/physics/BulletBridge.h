@@ -8,6 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace mp {
@@ -34,6 +35,7 @@ inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z
 
 struct BodyRecord;
 struct ControllerRecord;
+struct TransformWatch;
 
 // A collider's Bullet object and what it was built from.
 struct ColliderProxy {
@@ -42,6 +44,8 @@ struct ColliderProxy {
     Transform* transform = nullptr;
     uint64_t id = 0;    // registration order: ties and event order are deterministic
     size_t index = 0;   // in Impl::entries
+    uint64_t version = 0;  // the transform's world version the Bullet object was last posed from
+    TransformWatch* watch = nullptr;
     ColliderShape built;
     Vec3 builtScale{1, 1, 1};
     Vec3 halfExtents{0, 0, 0};  // box, in world units
@@ -50,7 +54,8 @@ struct ColliderProxy {
     std::unique_ptr<btCollisionShape> shape;
     bool trigger = false;
     bool inWorld = false;
-    bool dirty = false;
+    bool dirty = false;    // in Impl::dirty: waits to be inserted or rebuilt
+    bool reshape = false;  // shape or trigger flag changed since the Bullet object was built
     BodyRecord* body = nullptr;
     ControllerRecord* controller = nullptr;
 };
@@ -61,12 +66,6 @@ inline ColliderProxy* ProxyOf(const btCollisionObject* object) {
 inline ColliderProxy* ProxyOf(const btBroadphaseProxy* proxy) {
     return ProxyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
 }
-
-// The colliders on a mover's object and below it, so its own moves refresh only those.
-struct MoverCache {
-    std::vector<ColliderProxy*> proxies;
-    uint64_t generation = ~0ull;
-};
 
 struct BodyRecord {
     Rigidbody* rigidbody = nullptr;
@@ -83,7 +82,6 @@ struct BodyRecord {
     bool inWorld = false;
     bool kinematic = true;
     uint64_t poseVersion = ~0ull;  // transform version Bullet last took or wrote
-    MoverCache movers;
 };
 
 struct ControllerRecord {
@@ -94,7 +92,6 @@ struct ControllerRecord {
     std::unique_ptr<btCapsuleShape> queryShape;
     float queryRadius = -1;
     float querySegment = -1;
-    MoverCache movers;
 };
 
 // World-space capsule of a controller: real radius, half length of its core segment, skin, centre. Its
@@ -133,10 +130,18 @@ struct TriggerPair {
     bool SameAs(const TriggerPair& o) const { return triggerId == o.triggerId && moverId == o.moverId; }
 };
 
-struct SyncEntry {
+// The colliders on one transform. The transform tells it when it moves, so a sync visits only the colliders
+// that moved since the last one, however many stand still.
+struct TransformWatch final : TransformListener {
     Transform* transform = nullptr;
-    uint64_t version = 0;
-    std::unique_ptr<ColliderProxy> proxy;
+    std::vector<ColliderProxy*> proxies;
+    std::vector<TransformWatch*>* moved = nullptr;  // the world's list of watches to sync
+    bool queued = false;
+    void WorldChanged(Transform&) override {
+        if (queued) return;
+        queued = true;
+        moved->push_back(this);
+    }
 };
 
 } // namespace detail
@@ -157,16 +162,16 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase bodyBroadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics;
-    size_t optimizedCount = 0;  // colliders when the query tree was last rebuilt
+    size_t optimizedCount = 0;  // colliders when the trees were last rebuilt
 
-    std::vector<detail::SyncEntry> entries;
+    std::vector<std::unique_ptr<detail::ColliderProxy>> entries;
+    std::unordered_map<const Transform*, std::unique_ptr<detail::TransformWatch>> watches;
+    std::vector<detail::TransformWatch*> moved;
     std::vector<std::unique_ptr<detail::BodyRecord>> bodies;
     std::vector<std::unique_ptr<detail::ControllerRecord>> controllers;
     std::vector<detail::ColliderProxy*> dirty;
     std::vector<detail::TriggerPair> pairs;  // sorted
     uint64_t nextId = 1;
-    uint64_t syncedCount = ~0ull;  // Transform::ChangeCount() when every collider was last in step
-    uint64_t generation = 0;       // bumps when colliders come or go
 
     // Colliders.
     static bool Holds(const Collider* collider, uint64_t id) {
@@ -174,11 +179,10 @@ struct PhysicsWorld::Impl {
     }
     void Add(Collider& collider);
     void Remove(Collider& collider);
+    // A changed shape or trigger flag: rebuilt at the next sync.
     void MarkDirty(detail::ColliderProxy& proxy);
+    // Brings the Bullet objects of every collider that moved or changed shape up to date.
     void Sync();
-    bool InStep() const { return dirty.empty() && Transform::ChangeCount() == syncedCount; }
-    // After a mover wrote its own transform while everything else was in step: refresh its colliders only.
-    void RefreshMover(SceneObject& owner, detail::MoverCache& cache);
 
     // Rigid bodies.
     void AddBody(Rigidbody& rigidbody);
@@ -210,8 +214,11 @@ private:
     void Insert(detail::ColliderProxy& proxy);
     void Withdraw(detail::ColliderProxy& proxy);
     void Refresh(detail::ColliderProxy& proxy);
+    void Queue(detail::ColliderProxy& proxy);  // for the next sync: inserted or rebuilt
+    void Follow(detail::ColliderProxy& proxy);
+    void Unfollow(detail::ColliderProxy& proxy);
     bool NeedsSolid(const detail::ColliderProxy& proxy) const { return !proxy.trigger && !proxy.body; }
-    void MaintainQueryTree();
+    void MaintainTrees();
     detail::BodyRecord* FindBody(const detail::ColliderProxy& proxy) const;
     void Reattach(detail::ColliderProxy& proxy, detail::BodyRecord* body);
     void BuildBody(detail::BodyRecord& record);

@@ -110,9 +110,7 @@ private:
         const Vec3 target = m_start + (m_center - m_startCenter);
         if (target == m_written) return;
         Transform& t = m_self->GetTransform();
-        const bool inStep = m_impl.InStep();
         t.SetPosition(target);
-        if (inStep) m_impl.RefreshMover(m_self->Owner(), Record().movers);
         m_written = target;
         m_poseVersion = t.WorldVersion();
     }

@@ -205,10 +205,11 @@ PhysicsWorld::Impl::~Impl() {
         b->rigidbody->m_record = nullptr;
     }
     for (auto& c : controllers) c->controller->m_record = nullptr;
-    for (auto& e : entries) {
-        Withdraw(*e.proxy);
-        e.proxy->collider->m_proxy = nullptr;
+    for (auto& p : entries) {
+        Withdraw(*p);
+        p->collider->m_proxy = nullptr;
     }
+    for (auto& [transform, watch] : watches) watch->transform->SetListener(nullptr);
 }
 
 void PhysicsWorld::Impl::Add(Collider& collider) {
@@ -237,11 +238,35 @@ void PhysicsWorld::Impl::Add(Collider& collider) {
         body->attached.push_back(&p);
         body->shapeDirty = true;
     }
-    Insert(p);
+    // Into Bullet at the next sync, where the object is by then: a road piece placed after it was built
+    // costs one insertion per collider, not an insertion and a move.
     p.index = entries.size();
-    const uint64_t version = p.transform->WorldVersion();
-    entries.push_back({p.transform, version, std::move(owned)});
-    ++generation;
+    Queue(p);
+    Follow(p);
+    entries.push_back(std::move(owned));
+}
+
+void PhysicsWorld::Impl::Follow(ColliderProxy& p) {
+    auto& watch = watches[p.transform];
+    if (!watch) {
+        watch = std::make_unique<TransformWatch>();
+        watch->transform = p.transform;
+        watch->moved = &moved;
+        p.transform->SetListener(watch.get());
+    }
+    watch->proxies.push_back(&p);
+    p.watch = watch.get();
+}
+
+void PhysicsWorld::Impl::Unfollow(ColliderProxy& p) {
+    TransformWatch* watch = p.watch;
+    p.watch = nullptr;
+    auto& list = watch->proxies;
+    list.erase(std::remove(list.begin(), list.end(), &p), list.end());
+    if (!list.empty()) return;
+    watch->transform->SetListener(nullptr);
+    if (watch->queued) moved.erase(std::remove(moved.begin(), moved.end(), watch), moved.end());
+    watches.erase(watch->transform);
 }
 
 void PhysicsWorld::Impl::Remove(Collider& collider) {
@@ -260,20 +285,25 @@ void PhysicsWorld::Impl::Remove(Collider& collider) {
     }
     if (p->dirty) dirty.erase(std::remove(dirty.begin(), dirty.end(), p), dirty.end());
     Withdraw(*p);
+    Unfollow(*p);
     collider.m_proxy = nullptr;
     const size_t index = p->index;
     if (index + 1 != entries.size()) {
         entries[index] = std::move(entries.back());
-        entries[index].proxy->index = index;
+        entries[index]->index = index;
     }
     entries.pop_back();
-    ++generation;
 }
 
-void PhysicsWorld::Impl::MarkDirty(ColliderProxy& proxy) {
+void PhysicsWorld::Impl::Queue(ColliderProxy& proxy) {
     if (proxy.dirty) return;
     proxy.dirty = true;
     dirty.push_back(&proxy);
+}
+
+void PhysicsWorld::Impl::MarkDirty(ColliderProxy& proxy) {
+    proxy.reshape = true;
+    Queue(proxy);
 }
 
 void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
@@ -323,14 +353,17 @@ void PhysicsWorld::Impl::Withdraw(ColliderProxy& p) {
     p.inWorld = false;
 }
 
-// Rebuilds the query tree after many colliders came at once (a stage was built), and keeps balancing it.
-void PhysicsWorld::Impl::MaintainQueryTree() {
+// Rebuilds the trees of both worlds after many colliders came at once (a stage was built: added in a row
+// along the road, they make a deep tree), and keeps balancing them.
+void PhysicsWorld::Impl::MaintainTrees() {
     const size_t count = entries.size();
     if (count > 64 && (count > optimizedCount * 5 / 4 || count * 5 / 4 < optimizedCount)) {
         queryBroadphase.optimize();
+        bodyBroadphase.optimize();
         optimizedCount = count;
     } else {
         queryBroadphase.m_sets[0].optimizeIncremental(2);
+        bodyBroadphase.m_sets[0].optimizeIncremental(2);
     }
 }
 
@@ -351,47 +384,36 @@ void PhysicsWorld::Impl::Sync() {
         dirty.clear();
         for (ColliderProxy* p : list) {
             p->dirty = false;
-            Refresh(*p);
+            if (p->reshape || p->transform->LossyScale() != p->builtScale) {
+                p->reshape = false;
+                Refresh(*p);
+            } else if (!p->inWorld) {
+                Insert(*p);
+            }
+            p->version = p->transform->WorldVersion();
         }
     }
-    if (Transform::ChangeCount() == syncedCount) return;
-    for (auto& e : entries) {
-        const uint64_t version = e.transform->WorldVersion();
-        if (version == e.version) continue;
-        e.version = version;
-        ColliderProxy& p = *e.proxy;
-        if (p.transform->LossyScale() != p.builtScale) {
-            Withdraw(p);
-            BuildShape(p);
-            Insert(p);
-            if (p.body) p.body->shapeDirty = true;
-        } else {
-            Pose(p);
+    // Reading a transform's matrix tells no listener, so nothing joins the list while it is walked.
+    auto list = std::move(moved);
+    moved.clear();
+    for (TransformWatch* watch : list) {
+        watch->queued = false;
+        const uint64_t version = watch->transform->WorldVersion();
+        for (ColliderProxy* p : watch->proxies) {
+            if (p->version == version) continue;
+            p->version = version;
+            if (p->transform->LossyScale() != p->builtScale) {
+                Withdraw(*p);
+                BuildShape(*p);
+                Insert(*p);
+                if (p->body) p->body->shapeDirty = true;
+            } else {
+                Pose(*p);
+            }
         }
     }
-    // Reading transforms changes none, so the count after the sweep is the one we are in step with.
-    syncedCount = Transform::ChangeCount();
-}
-
-void PhysicsWorld::Impl::RefreshMover(SceneObject& owner, MoverCache& cache) {
-    if (cache.generation != generation) {
-        cache.proxies.clear();
-        for (auto& e : entries)
-            if (InSubtree(*e.proxy->owner, owner)) cache.proxies.push_back(e.proxy.get());
-        cache.generation = generation;
-    }
-    for (ColliderProxy* p : cache.proxies) {
-        SyncEntry& e = entries[p->index];
-        const uint64_t version = e.transform->WorldVersion();
-        if (version == e.version) continue;
-        e.version = version;
-        if (p->transform->LossyScale() != p->builtScale) {
-            MarkDirty(*p);  // rare: picked up by the next Sync
-            continue;
-        }
-        Pose(*p);
-    }
-    syncedCount = Transform::ChangeCount();
+    list.clear();
+    if (moved.empty()) moved.swap(list);  // keep the storage
 }
 
 Vec3 PhysicsWorld::Impl::RefineNormal(const ColliderProxy& p, const Vec3& point, const Vec3& normal) const {
@@ -501,7 +523,7 @@ void PhysicsWorld::Impl::Reattach(ColliderProxy& p, BodyRecord* body) {
         body->shapeDirty = true;
     }
     ErasePairs(p.id);  // it moves with another body now, or stops being a mover
-    if (NeedsSolid(p) != bool(p.solid)) {
+    if (p.inWorld && NeedsSolid(p) != bool(p.solid)) {
         Withdraw(p);
         Insert(p);
     }
@@ -517,8 +539,8 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rigidbody) {
     rigidbody.m_record = record.get();
     BodyRecord* raw = record.get();
     bodies.push_back(std::move(record));
-    for (auto& e : entries) {
-        ColliderProxy& p = *e.proxy;
+    for (auto& owned : entries) {
+        ColliderProxy& p = *owned;
         if (!p.controller && InSubtree(*p.owner, *raw->owner)) Reattach(p, FindBody(p));
     }
 }
@@ -599,7 +621,7 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyRecord& r) {
 }
 
 void PhysicsWorld::Impl::StepBodies(float dt) {
-    MaintainQueryTree();
+    MaintainTrees();
     if (bodies.empty()) return;
     for (auto& owned : bodies) {
         BodyRecord& r = *owned;
@@ -622,12 +644,10 @@ void PhysicsWorld::Impl::StepBodies(float dt) {
         BodyRecord& r = *owned;
         if (r.kinematic) continue;
         const btTransform& pose = r.body->getWorldTransform();
-        const bool inStep = InStep();
         r.transform->SetPosition(FromBt(pose.getOrigin()));
         r.transform->SetRotation(FromBt(pose.getRotation()));
         r.poseVersion = r.transform->WorldVersion();
         r.rigidbody->m_velocity = FromBt(r.body->getLinearVelocity());
-        if (inStep) RefreshMover(*r.owner, r.movers);
     }
 }
 

@@ -14,7 +14,7 @@ void Transform::MarkWorldDirty() {
     // A dirty node's descendants are dirty already, so the walk stops there.
     if (m_worldDirty) return;
     m_worldDirty = true;
-    ++s_changeCount;
+    if (m_listener) m_listener->WorldChanged(*this);
     for (const auto& child : m_owner.Children()) child->GetTransform().MarkWorldDirty();
 }
 

@@ -7,6 +7,17 @@
 namespace mp {
 
 class SceneObject;
+class Transform;
+
+// Told when a transform's world matrix goes from up to date to changed, so a system can keep a list of
+// what moved instead of checking everything it follows.
+class TransformListener {
+public:
+    virtual void WorldChanged(Transform& transform) = 0;
+
+protected:
+    ~TransformListener() = default;
+};
 
 class Transform {
 public:
@@ -59,8 +70,9 @@ public:
 
     // Called by the hierarchy when the parent changes.
     void MarkWorldDirty();
-    // Counts every transform going from up to date to changed; while it stays put no world matrix changed.
-    static uint64_t ChangeCount() { return s_changeCount; }
+    // One listener per transform (the physics world's, for transforms carrying colliders); null: none.
+    void SetListener(TransformListener* listener) { m_listener = listener; }
+    TransformListener* Listener() const { return m_listener; }
 
 private:
     SceneObject& m_owner;
@@ -70,7 +82,7 @@ private:
     mutable Mat4 m_world{1.0f};
     mutable bool m_worldDirty = true;
     mutable uint64_t m_worldVersion = 0;
-    inline static uint64_t s_changeCount = 0;
+    TransformListener* m_listener = nullptr;
 };
 
 } // namespace mp
