@@ -1,5 +1,6 @@
 // A food pickup: spins, shows one of its models at random, and feeds the runner when eaten.
 #pragma once
+#include "character/FrameSpin.h"
 #include "engine/scene/Component.h"
 
 #include <vector>
@@ -21,10 +22,12 @@ public:
     }
 
     void RandomType();
+    // The spin only shows near the viewer: far away it sleeps and catches up (UpdateCulling).
+    void OnCreate() override { SetUpdateCulling(true); }
     void OnStart() override { RandomType(); }
     void Update() override;
+    void CatchUp(int frames, float) override;
 
 private:
-    float m_spinDegrees = 0;
-    mp::Quat m_spinStep{1, 0, 0, 0};
+    FrameSpin m_spin;
 };

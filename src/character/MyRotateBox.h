@@ -1,5 +1,6 @@
 // A rotating obstacle: turns about its own vertical axis a fixed step every frame.
 #pragma once
+#include "character/FrameSpin.h"
 #include "engine/scene/Component.h"
 
 class MyRotateBox : public mp::Component {
@@ -10,9 +11,11 @@ public:
     template <class V>
     void Fields(V& v) { v("rotateSpeed", rotateSpeed); }
 
+    // Far from the viewer the bar sleeps and catches up when it comes back in reach (UpdateCulling).
+    void OnCreate() override { SetUpdateCulling(true); }
     void Update() override;
+    void CatchUp(int frames, float) override;
 
 private:
-    float m_spinDegrees = 0;
-    mp::Quat m_spinStep{1, 0, 0, 0};
+    FrameSpin m_spin;
 };

@@ -19,17 +19,10 @@ void MyFood::RandomType() {
     if (SceneObject* shown = model(m_curTypeIdx)) shown->SetActive(true);
 }
 
-namespace {
-// A spin of `degrees` about the local vertical, with the quaternion kept while the speed stays.
-void Spin(Transform& t, float degrees, float& cachedDegrees, Quat& cachedStep) {
-    if (degrees != cachedDegrees) {
-        cachedDegrees = degrees;
-        cachedStep = EulerToQuat({0, degrees, 0});
-    }
-    t.SetLocalRotation(t.LocalRotation() * cachedStep);
-}
-} // namespace
+void MyFood::Update() { m_spin.Step(GetTransform(), rotateSpeed); }
 
-void MyFood::Update() { Spin(GetTransform(), rotateSpeed, m_spinDegrees, m_spinStep); }
+void MyFood::CatchUp(int frames, float) { FrameSpin::Skip(GetTransform(), rotateSpeed, frames); }
 
-void MyRotateBox::Update() { Spin(GetTransform(), rotateSpeed, m_spinDegrees, m_spinStep); }
+void MyRotateBox::Update() { m_spin.Step(GetTransform(), rotateSpeed); }
+
+void MyRotateBox::CatchUp(int frames, float) { FrameSpin::Skip(GetTransform(), rotateSpeed, frames); }

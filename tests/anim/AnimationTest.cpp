@@ -3,6 +3,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/scene/UpdateCulling.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -322,6 +323,26 @@ TEST(AnimationSceneTest, PlayAutomaticallyOffWaitsForPlay) {
     EXPECT_FALSE(dormant->GetComponent<Animation>()->IsPlaying());
     EXPECT_TRUE(dormant->GetComponent<Animation>()->Play());
     EXPECT_EQ(dormant->GetComponent<Animation>()->CurrentClip(), "spin");
+}
+
+// Far from the viewer a culled animation sleeps; back in reach it shows the pose it would have had.
+TEST_F(AnimationTest, ACulledClipWakesAtThePoseItWouldHaveReached) {
+    anim->cullWhenFar = true;
+    anim->SetUpdateCulling(true);
+    hero->GetTransform().SetPosition({0, 0, 500});
+    Slide("wave", 0, 8, 1, "pingPong");
+    ASSERT_TRUE(anim->Play("wave"));
+    SceneObject* viewer = tw.world.CreateObject("Viewer");
+    tw.world.Culling().SetFocus(viewer, 50);
+    Frames(2);
+    const float asleepAt = ArmX();
+    Frames(9);
+    EXPECT_EQ(ArmX(), asleepAt) << "asleep: nothing moves";
+    viewer->GetTransform().SetPosition({0, 0, 480});
+    Frames(1);
+    // 12 frames of 1/8 s: 1.5 s into a 1 s pingpong clip is half way back, x = 4.
+    EXPECT_FLOAT_EQ(anim->State("wave")->time, 1.5f);
+    EXPECT_FLOAT_EQ(ArmX(), 4);
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include "engine/scene/Layers.h"
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
 using namespace mp;
 using mp::test::Rgb;
 
@@ -174,6 +178,21 @@ TEST_F(SceneRenderTest, OverlayCanvasImagesCoverTheSceneAtTheirPlace) {
     EXPECT_EQ(Share(p, 0.3f, 0.87f, 0.99f, 0.99f, {255, 0, 0}, 1), 1.0f);
     EXPECT_EQ(Share(p, 0.01f, 0.01f, 0.49f, 0.09f, {0, 255, 0}, 1), 1.0f) << "filled half";
     EXPECT_EQ(Share(p, 0.51f, 0.01f, 0.99f, 0.09f, {255, 0, 0}, 1), 1.0f) << "unfilled half";
+}
+
+// Spinners and hammers sleep beyond the main camera's update reach; the fog must hide them before that.
+TEST(SceneFogTest, NothingTheMainCameraLetsSleepIsInSight) {
+    std::ifstream file(std::filesystem::path(MP_ASSET_DIR) / "Scenes" / "main.json");
+    const auto scene = nlohmann::json::parse(file);
+    float reach = 0;
+    for (const auto& object : scene["objects"])
+        if (object.value("name", "") == "MainCamera")
+            for (const auto& c : object["components"])
+                if (c.value("type", "") == "Camera") reach = c.value("updateReach", 0.0f);
+    ASSERT_GT(reach, 0) << "the main camera culls far updates";
+    const Environment environment;
+    // A few units of margin: a hammer's posts stand out from its centre.
+    EXPECT_GE(reach, environment.fogEnd + 5);
 }
 
 } // namespace

@@ -171,7 +171,8 @@ def elements(food_models):
             {"t": 0.0, "v": [0, 4.6, 0]}, {"t": 0.7, "v": [0, 4.6, 0]},
             {"t": 1.0, "v": [0, 0.9, 0]}, {"t": 1.5, "v": [0, 0.9, 0]}, {"t": 2.0, "v": [0, 4.6, 0]}]}]})
     write("Elements/Obstacles/LiftingBox.json", obj("LiftingBox", components=[
-        {"type": "Animation", "clip": "Anims/Elements/lift", "clips": ["Anims/Elements/lift"], "playAutomatically": True}], children=[
+        {"type": "Animation", "clip": "Anims/Elements/lift", "clips": ["Anims/Elements/lift"], "playAutomatically": True,
+         "cullWhenFar": True}], children=[
         visual("PostL", BOX, M["lift"], position=(-3.6, 3.0, 0), scale=(0.4, 6.0, 0.6)),
         visual("PostR", BOX, M["lift"], position=(3.6, 3.0, 0), scale=(0.4, 6.0, 0.6)),
         visual("Beam", BOX, M["liftStripe"], position=(0, 6.1, 0), scale=(7.6, 0.35, 0.6)),

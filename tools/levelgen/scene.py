@@ -234,8 +234,9 @@ def scene():
              "startPos": [0, 0, -3], "m_runSpeed": 5}],
             children=[{"template": "Characters/Runner", "name": "Runner"}]),
         obj("MainCamera", tag="MainCamera", position=(0, 5, -12), components=[
+            # The fog has hidden everything 160 units away: spinners and hammers beyond 170 may sleep.
             {"type": "Camera", "fieldOfView": 72, "nearClipPlane": 0.3, "farClipPlane": 250, "cullingMask": 0xFFFFFFFF & ~(1 << 5),
-             "depth": 0, "clearFlags": "Skybox"},
+             "depth": 0, "clearFlags": "Skybox", "updateReach": 170},
             {"type": "MyFollowCamera", "dump": "camera"}]),
         obj("UICamera", tag="UICamera", position=(0, 0, -1000), components=[
             {"type": "Camera", "orthographic": True, "orthographicSize": 5, "nearClipPlane": 0.3, "farClipPlane": 100,

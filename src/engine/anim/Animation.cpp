@@ -295,10 +295,16 @@ void Animation::Step(float dt) {
 }
 
 void Animation::OnEnable() {
+    SetUpdateCulling(cullWhenFar);
     if (playAutomatically && clip && !IsPlaying()) Play(clip->name);
 }
 
 void Animation::Update() { Step(GetWorld().Time().deltaTime); }
+
+void Animation::CatchUp(int, float seconds) {
+    Sync();
+    Advance(seconds);
+}
 
 void Animation::AddToDump(nlohmann::json& section) {
     const std::string current = CurrentClip();

@@ -61,12 +61,14 @@ public:
     std::shared_ptr<AnimationClip> clip;                 // the default clip
     std::vector<std::shared_ptr<AnimationClip>> clips;   // every clip playable by name
     bool playAutomatically = true;                       // play the default clip when enabled
+    bool cullWhenFar = false;                            // sleep out of the viewer's reach (UpdateCulling)
 
     template <class V>
     void Fields(V& v) {
         v("clip", clip);
         v("clips", clips);
         v("playAutomatically", playAutomatically);
+        v("cullWhenFar", cullWhenFar);
     }
 
     // Adds a clip under a name (default: the clip's own name). A name already taken is left as it is.
@@ -106,6 +108,8 @@ public:
 
     void OnEnable() override;
     void Update() override;
+    // Back in reach: the clips run on by the time slept, and the next Update poses them.
+    void CatchUp(int frames, float seconds) override;
     void AddToDump(nlohmann::json& section) override;
 
 private:

@@ -2,6 +2,7 @@
 #include "engine/render/Camera.h"
 
 #include "engine/assets/Fields.h"
+#include "engine/scene/UpdateCulling.h"
 
 #include <algorithm>
 
@@ -93,10 +94,15 @@ Ray Camera::ViewportPointToRay(const Vec2& viewport) const {
 
 Ray Camera::ScreenPointToRay(const Vec2& screen) const { return ViewportPointToRay(ScreenToViewportPoint(screen)); }
 
-void Camera::OnEnable() { GetWorld().System<CameraList>().Add(*this); }
+void Camera::OnEnable() {
+    GetWorld().System<CameraList>().Add(*this);
+    if (updateReach > 0) GetWorld().Culling().SetFocus(&Owner(), updateReach);
+}
 
 void Camera::OnDisable() {
     if (CameraList* list = GetWorld().FindSystem<CameraList>()) list->Remove(*this);
+    UpdateCulling& culling = GetWorld().Culling();
+    if (culling.Focus() == &Owner()) culling.SetFocus(nullptr, 0);
 }
 
 // ---- the list -----------------------------------------------------------------------------------------

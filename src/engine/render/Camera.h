@@ -52,6 +52,9 @@ public:
     Vec4 rect{0, 0, 1, 1};           // viewport on the screen: x, y, width, height, each 0..1
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+    // Above 0: this camera is the focus of update culling, and culled components farther than this
+    // across the ground sleep (set it to where the view ends, fog included).
+    float updateReach = 0;
 
     template <class V>
     void Fields(V& v) {
@@ -65,6 +68,7 @@ public:
         v("rect", rect);
         v("clearFlags", clearFlags);
         v("backgroundColor", backgroundColor);
+        v("updateReach", updateReach);
     }
 
     // The first enabled camera on an active object tagged "MainCamera", or null.

@@ -21,6 +21,12 @@ void Component::SetEnabled(bool enabled) {
         GetWorld().CallDisable(*this);
 }
 
+void Component::SetUpdateCulling(bool culled) {
+    if (m_updateCulled == culled || m_destroyed || !(m_type->hooks & hook::Update)) return;
+    m_updateCulled = culled;
+    GetWorld().UpdateCullingChanged(*this);
+}
+
 SequenceHandle Component::StartSequence(Sequence sequence) {
     // An inactive object cannot start a sequence.
     if (m_destroyed || !m_owner->ActiveInHierarchy()) return {};

@@ -62,6 +62,11 @@ public:
     template <class T>
     T* GetComponentInParent() const { return m_owner->GetComponentInParent<T>(); }
 
+    // Update only while near the world's focus, catching up on waking (see UpdateCulling). For types that
+    // override Update; others ignore it.
+    void SetUpdateCulling(bool culled);
+    bool UpdateCulled() const { return m_updateCulled; }
+
     // Runs a timed sequence owned by this component; it stops when the object is destroyed or deactivated.
     SequenceHandle StartSequence(Sequence sequence);
     void StopAllSequences();
@@ -73,6 +78,8 @@ public:
     virtual void FixedUpdate() {}
     virtual void Update() {}
     virtual void PostUpdate() {}
+    // Before the first Update after a culled sleep: the frames and scaled seconds it slept through.
+    virtual void CatchUp(int /*frames*/, float /*seconds*/) {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     // Contacts, called by the physics.
@@ -85,6 +92,7 @@ public:
 private:
     friend class SceneObject;
     friend class World;
+    friend class UpdateCulling;
     SceneObject* m_owner = nullptr;
     const ComponentType* m_type = nullptr;
     bool m_enabled = true;
@@ -93,6 +101,10 @@ private:
     bool m_queuedStart = false;  // in the world's list of components waiting for OnStart
     bool m_enabledCalled = false;
     bool m_destroyed = false;
+    bool m_updateCulled = false;
+    int32_t m_cullCell = -1;  // UpdateCulling's bookkeeping
+    int32_t m_cullIndex = -1;
+    long m_updatedFrame = -1;  // the frame of its last Update: never two in one frame
 };
 
 // Registry of component types by name, for scene and template files.

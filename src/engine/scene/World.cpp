@@ -3,6 +3,7 @@
 
 #include "engine/coro/Sequence.h"
 #include "engine/core/Log.h"
+#include "engine/scene/UpdateCulling.h"
 #include "engine/store/Settings.h"
 
 #include <nlohmann/json.hpp>
@@ -18,7 +19,8 @@ World* g_current = nullptr;
 constexpr double kStepEpsilon = 1e-7;
 } // namespace
 
-World::World() : m_sequences(std::make_unique<SequenceScheduler>(*this)) {
+World::World()
+    : m_sequences(std::make_unique<SequenceScheduler>(*this)), m_culling(std::make_unique<UpdateCulling>(*this)) {
     m_previousCurrent = g_current;
     g_current = this;
 }
@@ -111,6 +113,16 @@ void World::Attached(Component& c) {
     if (c.m_enabled && !c.m_destroyed && o.m_activeInHierarchy) CallEnable(c);
 }
 
+void World::UpdateCullingChanged(Component& c) {
+    if (c.m_updateCulled) {
+        m_culling->Add(c);
+        m_updateListHasCulled = true;  // leaves m_update before its next walk
+    } else {
+        m_culling->Remove(c);
+        if (std::find(m_update.begin(), m_update.end(), &c) == m_update.end()) m_update.push_back(&c);
+    }
+}
+
 void World::CallCreate(Component& c) {
     if (c.m_created) return;
     c.m_created = true;
@@ -183,6 +195,7 @@ void World::RetireComponent(Component& c) {
     CallDisable(c);
     m_sequences->StopAll(c);
     c.m_destroyed = true;
+    if (c.m_updateCulled) m_culling->Remove(c);
     if (c.m_created) c.OnDestroy();
     c.Kill();
 }
@@ -273,13 +286,25 @@ void World::RunStarts() {
     CollectGarbage();
 }
 
-void World::RunPhase(std::vector<Component*>& list, void (Component::*hookFn)()) {
+void World::RunPhase(std::vector<Component*>& list, void (Component::*hookFn)(), bool skipCulled) {
     ++m_iterating;
     const size_t count = list.size();  // components added during the phase wait for the next frame
     for (size_t i = 0; i < count; ++i) {
         Component* c = list[i];
-        if (c->m_started && !c->m_destroyed && c->IsActiveAndEnabled()) (c->*hookFn)();
+        // A component culled during this walk is run by the culling from now on.
+        if (skipCulled && c->m_updateCulled) continue;
+        if (c->m_started && !c->m_destroyed && c->IsActiveAndEnabled()) {
+            if (skipCulled) c->m_updatedFrame = m_clock.frameCount;
+            (c->*hookFn)();
+        }
     }
+    --m_iterating;
+    CollectGarbage();
+}
+
+void World::RunCulledUpdates() {
+    ++m_iterating;
+    m_culling->Run();
     --m_iterating;
     CollectGarbage();
 }
@@ -311,7 +336,12 @@ void World::Step(float unscaledDeltaTime) {
     RunStarts();
     // Index loop: a widget handler may create a system.
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->BeforeUpdate();
-    RunPhase(m_update, &Component::Update);
+    if (m_updateListHasCulled) {
+        std::erase_if(m_update, [](const Component* c) { return c->m_updateCulled; });
+        m_updateListHasCulled = false;
+    }
+    RunPhase(m_update, &Component::Update, true);
+    RunCulledUpdates();
     m_sequences->RunFrame();
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->AfterSequences();
     RunPhase(m_postUpdate, &Component::PostUpdate);

@@ -19,6 +19,7 @@ namespace mp {
 
 class SequenceScheduler;
 class Settings;
+class UpdateCulling;
 
 // Clocks of the current frame. All are virtual in headless mode.
 struct Clock {
@@ -92,6 +93,7 @@ public:
     Vec2 ScreenSize() const { return m_screenSize; }
     void SetScreenSize(Vec2 size) { m_screenSize = size; }
     SequenceScheduler& Sequences() { return *m_sequences; }
+    UpdateCulling& Culling() { return *m_culling; }
     // The stored settings the game reads and writes; the world owns them and saves them when it ends.
     void SetSettings(std::unique_ptr<Settings> settings);
     Settings& Prefs();
@@ -126,6 +128,7 @@ private:
     friend class SceneObject;
     friend class Component;
     void Attached(Component& c);
+    void UpdateCullingChanged(Component& c);
     void CallCreate(Component& c);
     void CallEnable(Component& c);
     void CallDisable(Component& c);
@@ -136,7 +139,8 @@ private:
     void Bury(std::unique_ptr<Component> component);
     void CollectGarbage();
     void RunStarts();
-    void RunPhase(std::vector<Component*>& list, void (Component::*hook)());
+    void RunPhase(std::vector<Component*>& list, void (Component::*hook)(), bool skipCulled = false);
+    void RunCulledUpdates();
     void FlushDestroys();
     void AwakenTree(SceneObject& object);
 
@@ -155,6 +159,8 @@ private:
     Vec2 m_screenSize{540, 960};
     double m_fixedAccumulator = 0;
     std::unique_ptr<SequenceScheduler> m_sequences;
+    std::unique_ptr<UpdateCulling> m_culling;
+    bool m_updateListHasCulled = false;  // culled components wait to leave m_update
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> m_systems;
     std::map<std::string, DumpSection> m_dumpSections;
     std::unique_ptr<Settings> m_settings;

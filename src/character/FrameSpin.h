@@ -1,0 +1,26 @@
+// A turn about the local vertical by a fixed step each frame, for pickups and obstacles that spin in place.
+#pragma once
+#include "engine/core/Math.h"
+#include "engine/scene/Transform.h"
+
+#include <cmath>
+
+class FrameSpin {
+public:
+    // One frame's turn; the quaternion is kept while the step stays the same.
+    void Step(mp::Transform& t, float degrees) {
+        if (degrees != m_degrees) {
+            m_degrees = degrees;
+            m_step = mp::EulerToQuat({0, degrees, 0});
+        }
+        t.SetLocalRotation(t.LocalRotation() * m_step);
+    }
+    // The turns of `frames` frames at once: where the spin would be had it never paused.
+    static void Skip(mp::Transform& t, float degrees, int frames) {
+        t.SetLocalRotation(t.LocalRotation() * mp::EulerToQuat({0, std::fmod(degrees * frames, 360.0f), 0}));
+    }
+
+private:
+    float m_degrees = 0;
+    mp::Quat m_step{1, 0, 0, 0};
+};
