@@ -157,6 +157,18 @@ TEST_F(RaycastTest, CollidersSharingAnObjectKeepFollowingItAsTheyGo) {
     EXPECT_NEAR(HitX(), -1, 1e-5f);
 }
 
+// A piece built and then placed, as the road builder does: its colliders are met where it was put.
+TEST_F(RaycastTest, CollidersPlacedRightAfterTheyCameAreMetWhereTheyWerePut) {
+    SceneObject* piece = world.CreateObject("Piece");
+    Box("Wall", {2, 0, 0}, {1, 1, 1}, piece);
+    Box("Scaled", {0, 0, 3}, {1, 1, 1}, piece);
+    piece->GetTransform().SetPosition({6, 0, 0});
+    piece->Child(1)->GetTransform().SetLocalScale({1, 1, 8});  // reaches back over the ray
+    EXPECT_NEAR(HitX(), 5.5f, 1e-5f) << "the scaled one: at x = 6, 1 wide";
+    world.DestroyNow(piece->Child(1));
+    EXPECT_NEAR(HitX(), 7.5f, 1e-5f);
+}
+
 TEST_F(RaycastTest, AColliderMovedToAnotherParentFollowsThatParent) {
     SceneObject* from = world.CreateObject("From");
     SceneObject* to = world.CreateObject("To");
