@@ -157,15 +157,23 @@ SceneObject* SceneLoader::BuildTree(World& world, const Json& tree, const std::s
     return root;
 }
 
-SceneObject* SceneLoader::Instantiate(World& world, const TemplateAsset& asset, SceneObject* parent, bool worldPositionStays) {
-    SceneObject* o = nullptr;
+namespace {
+// The dormant "(Clone)" of a template, or null with one error line; the caller places it and wakes it.
+SceneObject* BuildClone(World& world, const TemplateAsset& asset, SceneObject* parent) {
     try {
-        o = BuildTree(world, asset.tree, asset.file, parent);
+        SceneObject* o = SceneLoader::BuildTree(world, asset.tree, asset.file, parent);
+        o->SetName(o->Name() + "(Clone)");
+        return o;
     } catch (const std::exception& e) {
         Log::Error(std::string("cannot instantiate \"") + asset.path + "\": " + e.what());
         return nullptr;
     }
-    o->SetName(o->Name() + "(Clone)");
+}
+} // namespace
+
+SceneObject* SceneLoader::Instantiate(World& world, const TemplateAsset& asset, SceneObject* parent, bool worldPositionStays) {
+    SceneObject* o = BuildClone(world, asset, parent);
+    if (!o) return nullptr;
     if (worldPositionStays && parent) {
         Transform& t = o->GetTransform();
         const Vec3 p = t.LocalPosition();
@@ -185,14 +193,8 @@ SceneObject* SceneLoader::Instantiate(World& world, const std::string& templateP
 
 SceneObject* SceneLoader::Instantiate(World& world, const TemplateAsset& asset, const Vec3& position, const Quat& rotation,
                                       SceneObject* parent) {
-    SceneObject* o = nullptr;
-    try {
-        o = BuildTree(world, asset.tree, asset.file, parent);
-    } catch (const std::exception& e) {
-        Log::Error(std::string("cannot instantiate \"") + asset.path + "\": " + e.what());
-        return nullptr;
-    }
-    o->SetName(o->Name() + "(Clone)");
+    SceneObject* o = BuildClone(world, asset, parent);
+    if (!o) return nullptr;
     o->GetTransform().SetPosition(position);
     o->GetTransform().SetRotation(rotation);
     world.Awaken(o);
