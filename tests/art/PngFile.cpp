@@ -1,6 +1,8 @@
 // PNG decoding for the art tests; the inflate handles stored, fixed and dynamic Huffman blocks.
 #include "art/PngFile.h"
 
+#include "util/Checksums.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -12,21 +14,6 @@ namespace {
 
 std::uint32_t be32(const std::uint8_t* p) {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1U) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFU;
-  for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFU;
 }
 
 constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -223,7 +210,7 @@ bool readPngHeader(const std::vector<std::uint8_t>& bytes, PngHeader& header, st
     error = "first chunk is not a 13-byte IHDR";
     return false;
   }
-  if (crc32(&bytes[12], 17) != be32(&bytes[29])) {
+  if (Crc32(&bytes[12], 17) != be32(&bytes[29])) {
     error = "IHDR CRC mismatch";
     return false;
   }
@@ -259,7 +246,7 @@ bool decodePng(const std::vector<std::uint8_t>& bytes, PngImage& image, std::str
       return false;
     }
     const std::string type(bytes.begin() + pos + 4, bytes.begin() + pos + 8);
-    if (crc32(&bytes[pos + 4], len + 4) != be32(&bytes[pos + 8 + len])) {
+    if (Crc32(&bytes[pos + 4], len + 4) != be32(&bytes[pos + 8 + len])) {
       error = "CRC mismatch in chunk " + type;
       return false;
     }
@@ -282,12 +269,7 @@ bool decodePng(const std::vector<std::uint8_t>& bytes, PngImage& image, std::str
   Inflater inflater(idat.data() + 2, idat.size() - 2);
   if (!inflater.run(raw, error)) return false;
   const std::size_t tail = 2 + inflater.consumed();
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  if (tail + 4 > idat.size() || be32(&idat[tail]) != ((b << 16) | a)) {
+  if (tail + 4 > idat.size() || be32(&idat[tail]) != Adler32(raw.data(), raw.size())) {
     error = "zlib checksum mismatch";
     return false;
   }

@@ -1,6 +1,8 @@
 // PNG container, row filters and a greedy LZ77 deflate with the fixed Huffman code.
 #include "Png.h"
 
+#include "util/Checksums.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -74,30 +76,6 @@ void match(BitWriter& w, int length, int distance) {
 
 std::uint32_t hash3(const std::uint8_t* p) { return ((p[0] << 10) ^ (p[1] << 5) ^ p[2]) & 0x7FFF; }
 
-std::uint32_t adler32(const std::vector<std::uint8_t>& data) {
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : data) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  return (b << 16) | a;
-}
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1U) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFU;
-  for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFU;
-}
-
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
@@ -107,7 +85,7 @@ void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<s
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), body.begin(), body.end());
-  put32(out, crc32(out.data() + start, out.size() - start));
+  put32(out, Crc32(out.data() + start, out.size() - start));
 }
 
 int paeth(int a, int b, int c) {
@@ -160,7 +138,7 @@ std::vector<std::uint8_t> zlibCompress(const std::vector<std::uint8_t>& data) {
   }
   literal(w, 256);
   w.flush();
-  put32(out, adler32(data));
+  put32(out, Adler32(data.data(), data.size()));
   return out;
 }
 
