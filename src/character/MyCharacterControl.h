@@ -1,4 +1,5 @@
 // The runner: run state, running and steering, body size, contacts with the road, failure and revival.
+// The operations live in MyCharacterControl.cpp and the Character*.cpp files, one concern each.
 #pragma once
 #include "engine/anim/Animation.h"
 #include "engine/coro/Sequence.h"
@@ -8,6 +9,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mp {
 class CharacterController;
@@ -141,12 +144,25 @@ public:
     void OnTriggerExitRoad(mp::SceneObject& other);
     void ShowEffect(const std::string& effectName, const mp::Vec3& position);
 
+    // Which handler takes a contact, by the tag of what was touched; one table for every contact kind.
+    struct TriggerRoute {
+        std::string_view tag;
+        void (MyCharacterControl::*enter)(mp::SceneObject&);  // null: entering is ignored
+        void (MyCharacterControl::*exit)(mp::SceneObject&);   // null: leaving is ignored
+    };
+    struct HitRoute {
+        std::string_view tag;
+        void (MyCharacterControl::*hit)(const mp::ControllerColliderHit&);
+    };
+    static const std::vector<TriggerRoute>& TriggerRoutes();
+    static const std::vector<HitRoute>& HitRoutes();
+
 private:
     void UpdateMove();
     void UpdateRotation(float delta);
     void UpdateWallRay();
     void UpdatePush();
-    void OnEnterEndPlant();
+    void OnEnterEndPlant(mp::SceneObject& volume);
     void CrossFade(const char* clip);
     // Loses food on a hit, or dies when the food would not cover it.
     void HitCostingFood(mp::SceneObject* touched, const char* effect);
