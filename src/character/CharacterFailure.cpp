@@ -4,7 +4,7 @@
 
 #include "character/MyFollowCamera.h"
 #include "engine/scene/World.h"
-#include "engine/services/Haptics.h"
+#include "engine/services/Services.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/ui/UiTweens.h"
 #include "game/MyGameLogic.h"
@@ -25,7 +25,7 @@ void MyCharacterControl::Dead(const std::string& aniName) {
     m_bPush = false;
     if (MyGameLogic::Instance()->muteShake != 1) {
         if (myFollow) DOShakePosition(myFollow->GetTransform(), 0.36f, 0.18f, 25, 90, false);
-        Haptics::Current().HeavyImpact();
+        Services::Of(GetWorld()).Vibration().HeavyImpact();
     }
     Sound("fail");
     StartSequence(ToShowReBorn(aniName));

@@ -5,7 +5,7 @@
 #include "engine/assets/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
-#include "engine/services/Haptics.h"
+#include "engine/services/Services.h"
 #include "engine/store/Settings.h"
 #include "engine/tween/TweenManager.h"
 #include "game/SoundMusicPlayer.h"
@@ -27,7 +27,7 @@ void MyGameLogic::OnStart() {
     GenStage();
     MainUI::Instance()->ShowStartPanel(true);
     SoundMusicPlayer::Instance()->PlayerMusic("bgm");
-    Haptics::Current().InitIOSHaptics();
+    Services::Of(GetWorld()).Vibration().InitIOSHaptics();
 }
 
 void MyGameLogic::LoadSaveData() {

@@ -4,7 +4,7 @@
 #include "character/MyCharacterControl.h"
 #include "character/MyFollowCamera.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/services/Haptics.h"
+#include "engine/services/Services.h"
 #include "engine/tween/TweenManager.h"
 #include "game/MyGameLogic.h"
 #include "ui/MainUI.h"
@@ -17,8 +17,7 @@ namespace {
 class FailureAndRevivalTest : public ::testing::Test {
 protected:
     FailureAndRevivalTest() {
-        previous = Haptics::Install(std::make_unique<RecordingHaptics>());
-        haptics = static_cast<RecordingHaptics*>(&Haptics::Current());
+        haptics = Services::Of(*g.world).Install(std::make_unique<RecordingHaptics>());
         g.Frame();
         runner = MyCharacterControl::Instance();
         logic = MyGameLogic::Instance();
@@ -26,12 +25,10 @@ protected:
         g.Press("startBtn");
         g.Seconds(0.5);
     }
-    ~FailureAndRevivalTest() override { Haptics::Install(std::move(previous)); }
     bool Shown(const Ref<SceneObject>& o) const { return o && o->ActiveInHierarchy(); }
     bool DigitShown() const { return ui->restartNumber->Enabled(); }
     std::vector<std::string> Sounds() { return g.world->System<AudioSystem>().TakeSounds(); }
 
-    std::unique_ptr<Haptics> previous;
     RecordingHaptics* haptics = nullptr;
     test::GameWorld g;
     MyCharacterControl* runner = nullptr;

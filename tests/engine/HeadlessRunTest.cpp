@@ -48,6 +48,7 @@ TEST(HeadlessRunTest, BadInputExitsNonZero) {
     const Case cases[] = {
         {"--frames x", 1},
         {"--bogus", 1},
+        {"--frames 1 --ads loud", 1},
         {"--frames 1 --set Nobody.field=1", 2},
         {"--frames 1 --script " + write("a.json", "{\"t\":1}"), 3},
         {"--frames 1 --script " + write("b.json", "[{\"t\":0,\"jump\":true}]"), 3},

@@ -219,27 +219,6 @@ TEST_F(SdlAudioTest, VoicesStartedBeforeTheDeviceIsAttachedJoinItWhereTheClockSa
     EXPECT_NEAR(late.Position(2), 0.2, 1e-9);
 }
 
-TEST(SdlHapticsTest, TheInstalledServiceIsTheOneTheGameReachesUntilItIsReplaced) {
-    auto recorder = std::make_unique<RecordingHaptics>();
-    RecordingHaptics* seen = recorder.get();
-    std::unique_ptr<Haptics> previous = Haptics::Install(std::move(recorder));
-    Haptics::Current().InitIOSHaptics();
-    Haptics::Current().HeavyImpact();
-    Haptics::Current().HeavyImpact();
-    EXPECT_EQ(seen->initCalls, 1);
-    EXPECT_EQ(seen->heavyImpacts, 2);
-
-    // Installing nothing brings back the silent service, which only logs.
-    std::unique_ptr<Haptics> mine = Haptics::Install(nullptr);
-    EXPECT_EQ(mine.get(), seen);
-    LogCapture log;
-    Log::SetMinimumLevel(LogLevel::Debug);
-    Haptics::Current().HeavyImpact();
-    EXPECT_EQ(seen->heavyImpacts, 2);
-    EXPECT_TRUE(log.Contains("no haptic device", LogLevel::Debug));
-    Haptics::Install(std::move(previous));
-}
-
 TEST(SdlHapticsTest, WithoutADeviceAHeavyImpactIsADebugLineAndPreparingDoesNothing) {
     std::unique_ptr<SdlHaptics> haptics = SdlHaptics::Open();
     ASSERT_TRUE(haptics);

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/runner/Script.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/store/Settings.h"
 #include "engine/anim/Animation.h"
 #include "engine/ui/Button.h"
@@ -72,7 +73,20 @@ void AddEngineDumpSections(World& world) {
 }
 } // namespace
 
-void GameHost::LoadGame(World& world, const Options& options) {
+ServiceSet::ServiceSet() = default;
+ServiceSet::ServiceSet(ServiceSet&&) noexcept = default;
+ServiceSet& ServiceSet::operator=(ServiceSet&&) noexcept = default;
+ServiceSet::~ServiceSet() = default;
+
+void GameHost::InstallServices(World& world, const Options& /*options*/, ServiceSet given) {
+    Services& services = Services::Of(world);
+    services.Install(std::move(given.haptics));
+    services.Install(std::move(given.ads));
+    services.Install(std::move(given.bridge));
+}
+
+void GameHost::LoadGame(World& world, const Options& options, ServiceSet services) {
+    InstallServices(world, options, std::move(services));
     // Scripted presses land on the centre of the named widget, as a finger would.
     ScriptPlayer::SetPressLocator([](World& w, const std::string& name) { return w.System<UiEventSystem>().PressPoint(name); });
     world.SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});

@@ -10,7 +10,22 @@
 namespace mp {
 
 class World;
+class Haptics;
+class AdService;
+class PlatformBridge;
 struct ScriptEvent;
+
+// The services a build brings to a world (the desktop's vibration, a test's fakes); GameHost fills the
+// empty ones from the options.
+struct ServiceSet {
+    ServiceSet();
+    ServiceSet(ServiceSet&&) noexcept;
+    ServiceSet& operator=(ServiceSet&&) noexcept;
+    ~ServiceSet();
+    std::unique_ptr<Haptics> haptics;
+    std::unique_ptr<AdService> ads;
+    std::unique_ptr<PlatformBridge> bridge;
+};
 
 // Exit codes of the game binary.
 enum ExitCode : int { kExitOk = 0, kExitUsage = 1, kExitLoadError = 2, kExitScriptError = 3 };
@@ -22,8 +37,11 @@ class GameHost {
 public:
     // Points the asset database at the built-in tree and the overlays of the options.
     static void ConfigureAssets(const Options& options, const std::filesystem::path& builtInRoot);
-    // Builds the scene "Scenes/main" into `world`, applies --set overrides, then wakes it. Throws LoadError.
-    static void LoadGame(World& world, const Options& options);
+    // Puts the services into the world: those given, the rest from the options (silent vibration, no bridge).
+    static void InstallServices(World& world, const Options& options, ServiceSet given = {});
+    // Installs the services, builds the scene "Scenes/main" into `world`, applies --set overrides, then
+    // wakes it. Throws LoadError.
+    static void LoadGame(World& world, const Options& options, ServiceSet services = {});
     // Runs the game without a window: virtual clocks, scripted input, dump lines on `out`.
     static int RunHeadless(const Options& options, std::ostream& out);
     // Reads the script of the options (none: no events); false with one error line when it is unreadable or bad.

@@ -1,6 +1,7 @@
 // Command-line parsing with clear messages for every bad argument.
 #include "engine/runner/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -50,7 +51,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         else if (arg == "--data-dir") { if (!value(v)) return std::nullopt; o.dataDir = v; }
         else if (arg == "--assets") { if (!value(v)) return std::nullopt; o.assetDirs.emplace_back(v); }
         else if (arg == "--script") { if (!value(v)) return std::nullopt; o.script = v; }
-        else if (arg == "--ads") { if (!value(v)) return std::nullopt; o.ads = v; }
+        else if (arg == "--ads") {
+            if (!value(v)) return std::nullopt;
+            if (std::find(kAdModes.begin(), kAdModes.end(), v) == kAdModes.end()) {
+                error = "--ads wants one of";
+                for (size_t m = 0; m < kAdModes.size(); ++m) error += (m ? ", " : " ") + std::string(kAdModes[m]);
+                error += "; got " + std::string(v);
+                return std::nullopt;
+            }
+            o.ads = v;
+        }
         else if (arg == "--screenshot") { if (!value(v)) return std::nullopt; o.screenshot = v; }
         else if (arg == "--seed") {
             if (!value(v)) return std::nullopt;

@@ -1,11 +1,16 @@
 // The command line of the game, shared by the headless and the desktop builds.
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace mp {
+
+// What --ads may ask of the simulated ad network.
+inline constexpr std::array<std::string_view, 6> kAdModes{"fill", "nofill", "skip", "fail", "slow", "random"};
 
 struct Options {
     bool headless = false;
@@ -16,7 +21,7 @@ struct Options {
     std::optional<long> frames;
     std::optional<double> seconds;
     std::string script;
-    std::string ads;                     // simulated ad network behaviour
+    std::string ads;                     // one of kAdModes; empty: the network's own default
     std::vector<std::pair<std::string, std::string>> sets;  // TARGET=VALUE
     std::string screenshot;              // saved after the last frame (desktop)
     int width = 540, height = 960;

@@ -1,6 +1,5 @@
-// Vibration: the service interface the game calls, the one in use, and a recorder for tests.
+// Vibration: the service interface the game calls, the silent default and a recorder for tests.
 #pragma once
-#include <memory>
 
 namespace mp {
 
@@ -11,11 +10,12 @@ public:
     virtual void InitIOSHaptics() {}
     // One strong, short vibration.
     virtual void HeavyImpact() = 0;
+};
 
-    // The service in use; a silent one that logs at debug level until a platform installs its own.
-    static Haptics& Current();
-    // Installs a service (null restores the silent one); returns the previous one.
-    static std::unique_ptr<Haptics> Install(std::unique_ptr<Haptics> haptics);
+// What a world uses until a platform installs its own: logs each vibration at debug level.
+class SilentHaptics : public Haptics {
+public:
+    void HeavyImpact() override;
 };
 
 // Counts the calls, for tests.

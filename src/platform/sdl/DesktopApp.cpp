@@ -6,7 +6,6 @@
 #include "engine/runner/GameHost.h"
 #include "engine/runner/Script.h"
 #include "engine/scene/World.h"
-#include "engine/services/Haptics.h"
 #include "platform/sdl/FramePacer.h"
 #include "platform/sdl/GlWindow.h"
 #include "platform/sdl/PointerInput.h"
@@ -70,8 +69,9 @@ struct SdlSession {
 // backend keeps time until a device joins it). The window then draws that first frame.
 class GameStart {
 public:
-    GameStart(const Options& options, std::vector<ScriptEvent> events, const StartUpClock& clock)
-        : script(std::move(events)), m_thread([this, &options, &clock, go = m_go.get_future()]() mutable { Run(options, clock, go); }) {}
+    GameStart(const Options& options, std::vector<ScriptEvent> events, ServiceSet services, const StartUpClock& clock)
+        : script(std::move(events)), m_services(std::move(services)),
+          m_thread([this, &options, &clock, go = m_go.get_future()]() mutable { Run(options, clock, go); }) {}
     ~GameStart() {
         Go(false);
         Join();
@@ -105,7 +105,7 @@ private:
         audio = backend.get();
         world->System<AudioSystem>().SetBackend(std::move(backend));
         try {
-            GameHost::LoadGame(*world, options);
+            GameHost::LoadGame(*world, options, std::move(m_services));
         } catch (const std::exception& e) {
             Log::Error(e.what());
             exitCode = kExitLoadError;
@@ -138,6 +138,7 @@ private:
         stepped = true;
     }
 
+    ServiceSet m_services;  // the world takes them as it loads
     std::promise<bool> m_go;
     bool m_decided = false;
     std::thread m_thread;  // last: it starts once the members above exist
@@ -265,17 +266,18 @@ int RunDesktop(const Options& options) {
     WindowOptions windowOptions;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
-    // Haptics start before the game loads (its start-up may ask for them) and before any other thread runs.
-    std::unique_ptr<Haptics> previousHaptics = Haptics::Install(SdlHaptics::Open());
+    // Haptics open here, before any other thread runs; the world takes them before the game loads (its
+    // start-up may ask for them).
+    ServiceSet services;
+    services.haptics = SdlHaptics::Open();
     int exitCode = kExitOk;
     {
-        GameStart game(options, std::move(events), clock);
+        GameStart game(options, std::move(events), std::move(services), clock);
         std::unique_ptr<GlWindow> window = sdl.ok ? GlWindow::Create(windowOptions, error) : nullptr;
         game.Go(window != nullptr);
         if (window) {
             clock.Phase("window");
             exitCode = RunInWindow(options, *window, clock, game);
-            Haptics::Install(std::move(previousHaptics));
 #if defined(__SANITIZE_ADDRESS__)
             // Everything of ours is gone now. Check for leaks while the window is still open: closing it
             // unloads the GL driver, and the memory that driver still holds would then look leaked.
@@ -289,7 +291,6 @@ int RunDesktop(const Options& options) {
             exitCode = GameHost::RunHeadless(options, std::cout);
         }
     }
-    if (previousHaptics) Haptics::Install(std::move(previousHaptics));
     return exitCode;
 }
 
