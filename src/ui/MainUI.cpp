@@ -45,11 +45,18 @@ void MainUI::OnStart() {
         DOFade(*circleImage, 0.1f, 0.1f).SetLoops(-1, LoopType::Yoyo);
     }
 
-    // A stored flag only ever switches its toggle on; the off state comes from the scene.
+    // A stored flag only ever switches its toggle on; the off state comes from the scene. The handlers
+    // apply it, without the click a player's change makes.
     Settings& prefs = GetWorld().Prefs();
+    m_bApplyingStoredFlags = true;
     if (prefs.GetInt("muteMusic", 0) == 1 && musicToggle) musicToggle->SetIsOn(true);
     if (prefs.GetInt("muteSound", 0) == 1 && soundToggle) soundToggle->SetIsOn(true);
     if (prefs.GetInt("muteShake", 0) == 1 && shakeToggle) shakeToggle->SetIsOn(true);
+    m_bApplyingStoredFlags = false;
+}
+
+void MainUI::ToggleClick() {
+    if (!m_bApplyingStoredFlags) Click();
 }
 
 // ---- panels ----
@@ -144,21 +151,21 @@ void MainUI::OnSetBtnClick() {
 }
 
 void MainUI::OnMusicToggleChange() {
-    Click();
+    ToggleClick();
     const int value = musicToggle && musicToggle->IsOn() ? 1 : 0;
     SoundMusicPlayer::Instance()->muteMusic(value);
     GetWorld().Prefs().SetInt("muteMusic", value);
 }
 
 void MainUI::OnSoundToggleChange() {
-    Click();
+    ToggleClick();
     const int value = soundToggle && soundToggle->IsOn() ? 1 : 0;
     SoundMusicPlayer::Instance()->muteSound(value);
     GetWorld().Prefs().SetInt("muteSound", value);
 }
 
 void MainUI::OnShakeToggleChange() {
-    Click();
+    ToggleClick();
     const int value = shakeToggle && shakeToggle->IsOn() ? 1 : 0;
     MyGameLogic::Instance()->muteShake = value;
     GetWorld().Prefs().SetInt("muteShake", value);

@@ -142,6 +142,9 @@ private:
     void OnCompeleteStageGoldTween();
     void UpdateFoodPanelPosition();
     static void Show(const mp::Ref<mp::SceneObject>& object, bool bShow);
+    // The button click of a toggle changed by the player (not by the stored flags at start-up).
+    void ToggleClick();
+    bool m_bApplyingStoredFlags = false;
 };
 
 // Widens the interface camera's view on narrow screens so that at least devWidth units show.

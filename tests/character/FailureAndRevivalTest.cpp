@@ -112,7 +112,7 @@ TEST_F(FailureAndRevivalTest, RevivalKeepsFoodOrRefillsAnEmptyStomach) {
         const Vec3 where = runner->GetTransform().Position();
         runner->Dead(c.food == 0 ? "tired" : "die");
         g.Seconds(1.6);
-        g.Press("RebornBtn");
+        g.Press("rebornBtn");
         EXPECT_FALSE(Shown(ui->failPanel));
         EXPECT_EQ(logic->m_curStageFood, c.after);
         g.Seconds(0.2);
@@ -133,7 +133,7 @@ TEST_F(FailureAndRevivalTest, RestartPutsEverythingBackAtTheStart) {
     logic->m_curStageFood = 333;
     runner->Dead("die");
     g.Seconds(6);
-    g.Press("RestartBtn");
+    g.Press("restartBtn");
     EXPECT_EQ(runner->GetTransform().Position(), runner->startPos);
     EXPECT_EQ(runner->myFollow->GetTransform().Position(), runner->startPos);
     EXPECT_EQ(logic->m_curStageFood, 200);
@@ -147,4 +147,26 @@ TEST_F(FailureAndRevivalTest, RestartPutsEverythingBackAtTheStart) {
     g.Seconds(0.5);
     EXPECT_EQ(runner->m_animation->CurrentClip(), "idle");
     EXPECT_NEAR(runner->bodyTransform->GetTransform().LocalScale().x, 1.0f, 1e-3f);
+}
+
+TEST_F(FailureAndRevivalTest, TheSettingsOpenOverTheFailScreenAndRevivalClosesThem) {
+    runner->Dead("die");
+    g.Seconds(1.6);
+    ASSERT_TRUE(Shown(ui->failPanel));
+    ASSERT_TRUE(Shown(ui->setBtn)) << "the fail screen offers the settings";
+    g.Press("setBtn");
+    ASSERT_TRUE(Shown(ui->setPanel)) << "a tap on the settings button reaches it through the fail panel's dimmer";
+    const bool wasOn = ui->musicToggle->IsOn();
+    g.Press("musicToggle");
+    EXPECT_NE(ui->musicToggle->IsOn(), wasOn) << "the settings lie over the fail panel";
+    g.Press("rebornBtn");
+    EXPECT_TRUE(Shown(ui->failPanel)) << "the settings cover the revive button while open";
+    g.Press("setBtn");
+    EXPECT_FALSE(Shown(ui->setPanel));
+    g.Press("setBtn");
+    ASSERT_TRUE(Shown(ui->setPanel));
+    ui->RebornCallBack();
+    EXPECT_FALSE(Shown(ui->setPanel));
+    EXPECT_FALSE(Shown(ui->failPanel));
+    EXPECT_FALSE(Shown(ui->setBtn));
 }

@@ -146,21 +146,21 @@ TEST(GameFlowTest, SettingsTogglesMuteAndAreStoredForTheNextLaunch) {
     {
         test::GameWorld g({}, dir.Path());
         g.Frame();
-        g.Press("SetBtn");
+        g.Press("setBtn");
         MainUI* ui = MainUI::Instance();
         ASSERT_TRUE(ui->setPanel->ActiveSelf());
         Sounds(g);
-        g.Press("SoundToggle");
+        g.Press("soundToggle");
         EXPECT_EQ(SoundMusicPlayer::Instance()->muteSound(), 1);
         EXPECT_TRUE(Contains(Sounds(g), "btnclick")) << "the click is asked for before the mute applies";
-        g.Press("SoundToggle");
+        g.Press("soundToggle");
         EXPECT_FALSE(Contains(Sounds(g), "btnclick")) << "switching sound back on is silent: still muted when asked";
-        g.Press("SoundToggle");
-        g.Press("MusicToggle");
-        g.Press("ShakeToggle");
+        g.Press("soundToggle");
+        g.Press("musicToggle");
+        g.Press("shakeToggle");
         EXPECT_EQ(MyGameLogic::Instance()->muteShake, 1);
         Sounds(g);
-        g.Press("SetBtn");
+        g.Press("setBtn");
         EXPECT_TRUE(Sounds(g).empty()) << "no sound while muted";
         EXPECT_FALSE(ui->setPanel->ActiveSelf());
     }  // a clean exit saves what the toggles set
@@ -179,8 +179,8 @@ TEST(GameFlowTest, MusicMutedAtStartUpPlaysWhenUnmuted) {
     test::GameWorld g({}, dir.Path());
     g.Frame();
     ASSERT_FALSE(g.world->System<AudioSystem>().Music().has_value());
-    g.Press("SetBtn");
-    g.Press("MusicToggle");
+    g.Press("setBtn");
+    g.Press("musicToggle");
     EXPECT_EQ(SoundMusicPlayer::Instance()->muteMusic(), 0);
     EXPECT_EQ(g.world->System<AudioSystem>().Music().value_or(""), "bgm");
 }
@@ -237,4 +237,23 @@ TEST(GameFlowTest, EmptyRoadShowsNoProgressRatherThanNaN) {
     g.Seconds(0.5);
     EXPECT_EQ(MyGameStage::Instance()->roadCount(), 0.0f);
     EXPECT_EQ(MainUI::Instance()->distanceSlider->Value(), 0.0f);
+}
+
+TEST(GameFlowTest, StoredFlagsSetTheTogglesWithoutAClickAndAPlayersChangeClicks) {
+    for (const char* flag : {"muteMusic", "muteShake"}) {
+        SCOPED_TRACE(flag);
+        test::TempDir dir;
+        Store(dir.Path(), {{flag, 1}});
+        test::GameWorld g({}, dir.Path());
+        g.Frame();
+        MainUI* ui = MainUI::Instance();
+        Toggle* toggle = std::string(flag) == "muteMusic" ? ui->musicToggle.Get() : ui->shakeToggle.Get();
+        ASSERT_TRUE(toggle->IsOn());
+        EXPECT_FALSE(Contains(Sounds(g), "btnclick")) << "no click at launch";
+        g.Press("setBtn");
+        Sounds(g);
+        g.Press(std::string(flag) == "muteMusic" ? "musicToggle" : "shakeToggle");
+        EXPECT_FALSE(toggle->IsOn());
+        EXPECT_TRUE(Contains(Sounds(g), "btnclick"));
+    }
 }

@@ -128,7 +128,7 @@ TEST_F(RunScenarioTest, RevivalResumesFromTheSpotOfDeathAfterTheCountdown) {
     const double deathZ = Z(*dead);
 
     json events = kStart;
-    events.push_back({{"t", t0 + 2.0}, {"press", "RebornBtn"}});
+    events.push_back({{"t", t0 + 2.0}, {"press", "rebornBtn"}});
     const auto lines = Play(events, t0 + 2.2, t0 + 7.0, 0.1, stage4);
     auto at = [&](double t) -> const json& {
         for (const auto& l : lines)
@@ -154,7 +154,7 @@ TEST_F(RunScenarioTest, RestartReturnsToTheStartPointWithFreshFood) {
     ASSERT_NE(dead, nullptr);
     const double t0 = (*dead)["t"].get<double>();
     json events = kStart;
-    events.push_back({{"t", t0 + 6.0}, {"press", "RestartBtn"}});
+    events.push_back({{"t", t0 + 6.0}, {"press", "restartBtn"}});
     const auto lines = Play(events, t0 + 6.5, t0 + 6.5, 1, stage4);
     ASSERT_EQ(lines.size(), 1u);
     const json& l = lines[0];

@@ -3,9 +3,12 @@
 #include "UiFixture.h"
 
 #include "engine/assets/Fields.h"
+#include "engine/runner/Script.h"
 #include "engine/ui/Text.h"
 
 #include <gmock/gmock.h>
+
+#include <sstream>
 
 using namespace mp;
 using mp::test::ExpectNear;
@@ -198,6 +201,29 @@ TEST_F(UiEventSystemTest, PressPointIsTheWidgetCentreEvenWhenHiddenOrCovered) {
     AddButton("twin", fail, {300, 300}, {100, 100})->Owner().SetActive(false);
     AddButton("twin", fail, {-300, 300}, {100, 100});
     ExpectNear(*Events().PressPoint("twin"), At({-300, 300}));
+}
+
+TEST_F(UiEventSystemTest, AScriptedPressOnAMissingNameNamesEveryControl) {
+    SceneObject* fail = &AddRect("failPanel", nullptr, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}})->Owner();
+    AddButton("restartBtn", fail, {0, -400}, {300, 120});
+    AddButton("rebornBtn", fail, {0, -200}, {300, 120});
+    AddButton("rebornBtn", nullptr, {0, 200}, {300, 120});
+    AddImage("Title", fail, {0, 300}, {300, 120});
+    fail->SetActive(false);
+    EXPECT_THAT(Events().ControlNames(), ElementsAre("rebornBtn", "restartBtn")) << "hidden ones too, each once, no plain images";
+
+    std::ostringstream out;
+    ScriptPlayer script({{.t = 0, .kind = ScriptEvent::Kind::Press, .target = "restartbtn"}});
+    try {
+        script.BeforeFrame(world, out);
+        FAIL() << "a press on a missing name goes on";
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(), "press: no widget on an object named \"restartbtn\"; the controls are: rebornBtn, restartBtn");
+    }
+    ScriptPlayer good({{.t = 0, .kind = ScriptEvent::Kind::Press, .target = "rebornBtn"}});
+    good.BeforeFrame(world, out);
+    EXPECT_TRUE(world.Input().down);
+    ExpectNear(world.Input().position, At({0, 200}));
 }
 
 TEST_F(UiEventSystemTest, ThePointerIsOverTheInterfaceOnlyOverARaycastTarget) {

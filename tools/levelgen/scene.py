@@ -72,109 +72,126 @@ def toggle(name, icon, icon_off, caption, y, method):
 
 # ---- the interface ---------------------------------------------------------------------------------------
 
+# The MainUI fields that hold one object each; that object carries the field's name (statusImages, a
+# list, holds Face0..Face6; uiCanvas is the root every path starts from).
+MAIN_UI_FIELDS = [
+    "stageText", "goldText", "stageGoldText", "stageNumber", "restartNumber", "failStageText", "handImg",
+    "startNumber3", "startNumber2", "startNumber1", "foodPrgImage", "clickHandImage", "circleImage",
+    "startPanel", "runPanel", "foodPanel", "clickPanel", "failPanel", "setPanel", "goldPanel",
+    "restartBtn", "rebornBtn", "setBtn", "musicToggle", "soundToggle", "shakeToggle",
+    "distanceSlider", "crazySlider", "waitAdPanel",
+]
+
+
+def paths_of(objects, name, parent):
+    """Paths of every object of that name under `objects`, depth first."""
+    found = []
+    for o in objects:
+        path = parent + "/" + o["name"]
+        if o["name"] == name:
+            found.append(path)
+        found += paths_of(o.get("children", []), name, path)
+    return found
+
+
+def field_path(objects, field, parent):
+    """The path of the one object named after a field; two or none is a mistake in the interface."""
+    found = paths_of(objects, field, parent)
+    if len(found) != 1:
+        raise ValueError(f"{len(found)} objects named {field} in the interface")
+    return found[0]
+
+
 def canvas():
     faces = [ui(f"Face{i}", rect((0.0, 0.5), (-34, 4), (64, 64)), image(f"UI/Faces/face_{i}", enabled=(i == 3)))
              for i in range(7)]
-    food_panel = ui("FoodPanel", rect((0.5, 0.5), (0, 0), (220, 70)), children=[
+    food_panel = ui("foodPanel", rect((0.5, 0.5), (0, 0), (220, 70)), children=[
         ui("Frame", rect((0.5, 0.5), (14, 0), (196, 40)), image("UI/Hud/foodbar_frame")),
-        ui("Fill", rect((0.0, 0.5), (30, 0), (168, 17), pivot=(0, 0.5)), image("UI/Hud/foodbar_fill")),
+        ui("foodPrgImage", rect((0.0, 0.5), (30, 0), (168, 17), pivot=(0, 0.5)), image("UI/Hud/foodbar_fill")),
     ] + faces, active=False)
 
-    run_panel = ui("RunPanel", rect(stretch=True), children=[
+    run_panel = ui("runPanel", rect(stretch=True), children=[
         ui("Progress", rect((0.5, 1.0), (90, -150), (560, 64)), children=[
-            ui("DistanceSlider", rect(stretch=True), image("UI/Hud/progress_frame"),
+            ui("distanceSlider", rect(stretch=True), image("UI/Hud/progress_frame"),
                {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "fillRect": "FillArea/Fill", "interactable": False}, children=[
                 ui("FillArea", rect(stretch=True), children=[
                     ui("Fill", rect((0, 0.5), (14, 0), (532, 32), pivot=(0, 0.5)), image("UI/Hud/progress_fill", **FILLED))])]),
             ui("Flag", rect((1.0, 0.5), (30, 20), (96, 96)), image("UI/Hud/finish_flag")),
             ui("StageBadge", rect((0.0, 0.5), (-70, 0), (120, 120)), image("UI/Common/white_circle", "#7C4DFF"), children=[
-                label("StageNumber", "1", size=(120, 120), font=64)]),
+                label("stageNumber", "1", size=(120, 120), font=64)]),
         ]),
         ui("StageGold", rect((1.0, 1.0), (-190, -270), (280, 90)), image("UI/Hud/pill"), children=[
             ui("Coin", rect((0.0, 0.5), (50, 0), (80, 80)), image("UI/Hud/coin")),
-            label("StageGoldText", "0", (0.5, 0.5), (30, 0), (180, 90), 54)]),
+            label("stageGoldText", "0", (0.5, 0.5), (30, 0), (180, 90), 54)]),
         ui("Crazy", rect((0.0, 1.0), (350, -262), (420, 40)), children=[
-            ui("CrazySlider", rect(stretch=True), image("UI/Hud/progress_frame", "#FFFFFFCC"),
+            ui("crazySlider", rect(stretch=True), image("UI/Hud/progress_frame", "#FFFFFFCC"),
                {"type": "Slider", "minValue": 0, "maxValue": 2, "value": 0, "fillRect": "FillArea/Fill", "interactable": False}, children=[
                 ui("FillArea", rect(stretch=True), children=[
                     ui("Fill", rect((0, 0.5), (10, 0), (400, 24), pivot=(0, 0.5)), image("UI/Hud/angry_fill", **FILLED))])]),
             ui("AngryIcon", rect((0.0, 0.5), (-50, 0), (80, 80)), image("UI/Hud/angry_icon"))]),
     ], active=False)
 
-    click_panel = ui("ClickPanel", rect(stretch=True), children=[
-        ui("Ring", rect((0.5, 0.3), (0, 0), (200, 200)), image("UI/Hints/tap_ring")),
-        ui("TapHand", rect((0.5, 0.3), (50, -90), (220, 280)), image("UI/Hints/tap_hand")),
+    click_panel = ui("clickPanel", rect(stretch=True), children=[
+        ui("circleImage", rect((0.5, 0.3), (0, 0), (200, 200)), image("UI/Hints/tap_ring")),
+        ui("clickHandImage", rect((0.5, 0.3), (50, -90), (220, 280)), image("UI/Hints/tap_hand")),
         label("TapText", "TAP! TAP!", (0.5, 0.3), (0, 230), (700, 120), 84),
     ], active=False)
 
-    start_panel = ui("StartPanel", rect(stretch=True), children=[
-        label("StageText", "Stage 1", (0.5, 1.0), (0, -330), (900, 160), 110, outline_width=7.0),
+    start_panel = ui("startPanel", rect(stretch=True), children=[
+        label("stageText", "Stage 1", (0.5, 1.0), (0, -330), (900, 160), 110, outline_width=7.0),
         label("Hint", "DRAG TO STEER", (0.5, 0.0), (0, 700), (900, 90), 52),
         ui("Track", rect((0.5, 0.0), (0, 560), (600, 120)), image("UI/Hints/drag_track")),
-        ui("HandImg", rect((0.5, 0.0), (100, 520), (220, 250)), image("UI/Hints/drag_hand")),
+        ui("handImg", rect((0.5, 0.0), (100, 520), (220, 250)), image("UI/Hints/drag_hand")),
         button("startBtn", "UI/Buttons/btn_start", (0.5, 0.0), (0, 300), (520, 190), ["OnStartBtnClick"], "START", 76),
         button("shopBtn", "UI/Buttons/btn_shop", (0.0, 0.0), (130, 300), (160, 160), []),
     ])
 
-    gold_panel = ui("GoldPanel", rect((1.0, 1.0), (-190, -120), (300, 96)), image("UI/Hud/pill"), children=[
+    gold_panel = ui("goldPanel", rect((1.0, 1.0), (-190, -120), (300, 96)), image("UI/Hud/pill"), children=[
         ui("Coin", rect((0.0, 0.5), (50, 0), (84, 84)), image("UI/Hud/coin")),
-        label("GoldText", "0", (0.5, 0.5), (30, 0), (200, 96), 56)])
+        label("goldText", "0", (0.5, 0.5), (30, 0), (200, 96), 56)])
 
-    set_btn = button("SetBtn", "UI/Buttons/btn_settings", (0.0, 1.0), (110, -120), (144, 144), ["OnSetBtnClick"])
+    set_btn = button("setBtn", "UI/Buttons/btn_settings", (0.0, 1.0), (110, -120), (144, 144), ["OnSetBtnClick"])
 
-    set_panel = ui("SetPanel", rect(stretch=True), children=[
+    set_panel = ui("setPanel", rect(stretch=True), children=[
         ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#00000088", raycast=True)),
         ui("Window", rect((0.5, 0.5), (0, 80), (800, 820)), image("UI/Panels/panel_settings", raycast=True), children=[
             label("Title", "SETTINGS", (0.5, 1.0), (0, -90), (700, 120), 72),
-            toggle("MusicToggle", "UI/Settings/icon_music", "UI/Settings/icon_music_off", "Music", 130, "OnMusicToggleChange"),
-            toggle("SoundToggle", "UI/Settings/icon_sound", "UI/Settings/icon_sound_off", "Sound", -40, "OnSoundToggleChange"),
-            toggle("ShakeToggle", "UI/Settings/icon_vibrate", "UI/Settings/icon_vibrate_off", "Vibration", -210, "OnShakeToggleChange"),
+            toggle("musicToggle", "UI/Settings/icon_music", "UI/Settings/icon_music_off", "Music", 130, "OnMusicToggleChange"),
+            toggle("soundToggle", "UI/Settings/icon_sound", "UI/Settings/icon_sound_off", "Sound", -40, "OnSoundToggleChange"),
+            toggle("shakeToggle", "UI/Settings/icon_vibrate", "UI/Settings/icon_vibrate_off", "Vibration", -210, "OnShakeToggleChange"),
         ]),
     ], active=False)
 
-    fail_panel = ui("FailPanel", rect(stretch=True), children=[
+    fail_panel = ui("failPanel", rect(stretch=True), children=[
         ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#00000099", raycast=True)),
         ui("Window", rect((0.5, 0.5), (0, 60), (880, 1000)), image("UI/Panels/panel_fail"), children=[
-            label("FailStageText", "Stage 1", (0.5, 1.0), (0, -110), (800, 120), 80),
+            label("failStageText", "Stage 1", (0.5, 1.0), (0, -110), (800, 120), 80),
             label("Title", "FAILED!", (0.5, 1.0), (0, -260), (800, 150), 110, color="#FF5252", outline="#FFFFFF", outline_width=6.0),
-            label("RestartNumber", "3", (0.5, 0.5), (0, -40), (300, 200), 160),
+            label("restartNumber", "3", (0.5, 0.5), (0, -40), (300, 200), 160),
         ]),
-        button("RebornBtn", "UI/Buttons/btn_revive", (0.5, 0.5), (0, -280), (420, 160), ["OnRebornBtnClick", "RebornCallBack"],
+        button("rebornBtn", "UI/Buttons/btn_revive", (0.5, 0.5), (0, -280), (420, 160), ["OnRebornBtnClick", "RebornCallBack"],
                "REVIVE", 58, icon="UI/Movie_ICON"),
-        button("RestartBtn", "UI/Buttons/btn_restart", (0.5, 0.5), (0, -480), (420, 160), ["OnReStartBtnClick"], "RESTART", 58),
+        button("restartBtn", "UI/Buttons/btn_restart", (0.5, 0.5), (0, -480), (420, 160), ["OnReStartBtnClick"], "RESTART", 58),
     ], active=False)
 
     countdown = ui("Countdown", rect(stretch=True), children=[
-        ui(f"StartNumber{n}", rect((0.5, 0.55), (0, 0), (320, 400)), image(f"UI/Countdown/num_{n}", enabled=False))
+        ui(f"startNumber{n}", rect((0.5, 0.55), (0, 0), (320, 400)), image(f"UI/Countdown/num_{n}", enabled=False))
         for n in (3, 2, 1)])
 
-    wait_panel = ui("WaitAdPanel", rect(stretch=True), children=[
+    wait_panel = ui("waitAdPanel", rect(stretch=True), children=[
         ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#000000AA", raycast=True)),
         ui("Spinner", rect((0.5, 0.5), (0, 60), (160, 160)), image("UI/Common/spinner"), {"type": "Rotator", "degreesPerSecond": [0, 0, -240], "useRealTime": True}),
         label("Text", "Loading video...", (0.5, 0.5), (0, -100), (800, 100), 56)], active=False)
 
-    P = "/Canvas/"
-    main_ui = {
-        "type": "MainUI", "dump": "ui",
-        "uiCanvas": "/Canvas", "stageText": P + "StartPanel/StageText", "goldText": P + "GoldPanel/GoldText",
-        "stageGoldText": P + "RunPanel/StageGold/StageGoldText", "stageNumber": P + "RunPanel/Progress/StageBadge/StageNumber",
-        "restartNumber": P + "FailPanel/Window/RestartNumber", "failStageText": P + "FailPanel/Window/FailStageText",
-        "handImg": P + "StartPanel/HandImg", "startNumber3": P + "Countdown/StartNumber3", "startNumber2": P + "Countdown/StartNumber2",
-        "startNumber1": P + "Countdown/StartNumber1", "foodPrgImage": P + "FoodPanel/Fill", "clickHandImage": P + "ClickPanel/TapHand",
-        "circleImage": P + "ClickPanel/Ring", "statusImages": [P + f"FoodPanel/Face{i}" for i in range(7)],
-        "startPanel": P + "StartPanel", "runPanel": P + "RunPanel", "foodPanel": P + "FoodPanel", "clickPanel": P + "ClickPanel",
-        "failPanel": P + "FailPanel", "setPanel": P + "SetPanel", "goldPanel": P + "GoldPanel", "restartBtn": P + "FailPanel/RestartBtn",
-        "rebornBtn": P + "FailPanel/RebornBtn", "setBtn": P + "SetBtn",
-        "musicToggle": P + "SetPanel/Window/MusicToggleRow/MusicToggle", "soundToggle": P + "SetPanel/Window/SoundToggleRow/SoundToggle",
-        "shakeToggle": P + "SetPanel/Window/ShakeToggleRow/ShakeToggle",
-        "distanceSlider": P + "RunPanel/Progress/DistanceSlider", "crazySlider": P + "RunPanel/Crazy/CrazySlider",
-        "waitAdPanel": P + "WaitAdPanel",
-    }
+    children = [run_panel, food_panel, click_panel, start_panel, gold_panel, fail_panel, set_panel, set_btn, countdown, wait_panel]
+    main_ui = {"type": "MainUI", "dump": "ui", "uiCanvas": "/Canvas",
+               "statusImages": [path for i in range(7) for path in paths_of(children, f"Face{i}", "/Canvas")]}
+    main_ui.update({field: field_path(children, field, "/Canvas") for field in MAIN_UI_FIELDS})
     return obj("Canvas", layer=UI_LAYER, components=[
         {"type": "Canvas", "renderMode": "ScreenSpaceCamera", "worldCamera": "/UICamera", "planeDistance": 10,
          "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5},
         {"type": "RectTransform"}, main_ui,
-    ], children=[run_panel, food_panel, click_panel, start_panel, gold_panel, set_panel, set_btn, fail_panel, countdown, wait_panel])
+    ], children=children)
 
 
 # ---- the world -------------------------------------------------------------------------------------------

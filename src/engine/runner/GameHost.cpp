@@ -87,8 +87,6 @@ void GameHost::InstallServices(World& world, const Options& /*options*/, Service
 
 void GameHost::LoadGame(World& world, const Options& options, ServiceSet services) {
     InstallServices(world, options, std::move(services));
-    // Scripted presses land on the centre of the named widget, as a finger would.
-    ScriptPlayer::SetPressLocator([](World& w, const std::string& name) { return w.System<UiEventSystem>().PressPoint(name); });
     world.SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
     world.Rng().Seed(options.seed);
     world.System<AudioSystem>();  // "sounds" and "music" are in every dump line, also before a sound plays

@@ -3,16 +3,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
+#include "engine/ui/UiEventSystem.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace mp {
 namespace {
-ScriptPlayer::PressLocator& Locator() {
-    static ScriptPlayer::PressLocator locator;
-    return locator;
-}
 // Event times are compared with the frame clock with a little slack for float drift.
 constexpr double kTimeSlack = 1e-6;
 
@@ -22,8 +19,6 @@ Vec2 ReadPoint(const nlohmann::json& v, const std::string& where) {
     return {v[0].get<float>(), v[1].get<float>()};
 }
 } // namespace
-
-void ScriptPlayer::SetPressLocator(PressLocator locator) { Locator() = std::move(locator); }
 
 std::vector<ScriptEvent> ParseScript(const std::string& text, const std::string& file) {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
@@ -83,9 +78,14 @@ void ScriptPlayer::BeforeFrame(World& world, std::ostream& out) {
         const ScriptEvent& ev = m_events[m_next++];
         switch (ev.kind) {
         case ScriptEvent::Kind::Press: {
-            std::optional<Vec2> at;
-            if (Locator()) at = Locator()(world, ev.target);
-            if (!at) throw ScriptError("press: no widget on an object named \"" + ev.target + "\"");
+            UiEventSystem& ui = world.System<UiEventSystem>();
+            const std::optional<Vec2> at = ui.PressPoint(ev.target);
+            if (!at) {
+                std::string names;
+                for (const std::string& name : ui.ControlNames()) names += (names.empty() ? "" : ", ") + name;
+                throw ScriptError("press: no widget on an object named \"" + ev.target + "\"; the controls are: " +
+                                  (names.empty() ? "none" : names));
+            }
             pointer.down = true;
             pointer.held = true;
             pointer.position = *at;

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,14 +31,11 @@ std::vector<ScriptEvent> ParseScript(const std::string& text, const std::string&
 
 class ScriptPlayer {
 public:
-    // Where a press lands: the screen centre (pixels) of the widget on the object of that name.
-    using PressLocator = std::function<std::optional<Vec2>(World&, const std::string&)>;
-    static void SetPressLocator(PressLocator locator);
-
     explicit ScriptPlayer(std::vector<ScriptEvent> events) : m_events(std::move(events)) {}
 
     // Called at the start of each frame, before the world steps: sets this frame's pointer and runs the
-    // events that are due. Dump lines go to `out`. Throws ScriptError for a press that finds no widget.
+    // events that are due. Dump lines go to `out`. A press lands on the centre of the widget on the object
+    // of that name, as a finger would; throws ScriptError naming the controls there are when none has it.
     void BeforeFrame(World& world, std::ostream& out);
     bool QuitRequested() const { return m_quit; }
     // Screenshot files asked for this frame; the desktop build saves them after rendering.

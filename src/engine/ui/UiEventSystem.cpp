@@ -144,4 +144,17 @@ std::optional<Vec2> UiEventSystem::PressPoint(std::string_view name) const {
     return rt->ScreenCenter();
 }
 
+std::vector<std::string> UiEventSystem::ControlNames() const {
+    std::vector<std::string> names;
+    auto visit = [&](auto& self, const SceneObject& o) -> void {
+        if (o.IsDestroyed()) return;
+        if (o.GetComponent<Selectable>()) names.push_back(o.Name());
+        for (const auto& child : o.Children()) self(self, *child);
+    };
+    for (const auto& root : m_world.Roots()) visit(visit, *root);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 } // namespace mp

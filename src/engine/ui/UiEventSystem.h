@@ -9,6 +9,7 @@
 #include "engine/ui/Selectable.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     // The screen centre (pixels) of the rectangle of the object with this name, hidden or not; prefers an
     // object active in the hierarchy when several share the name. None if no such object has a rectangle.
     std::optional<Vec2> PressPoint(std::string_view name) const;
+    // The names of the objects that carry a control (button, toggle, slider), sorted, each once.
+    std::vector<std::string> ControlNames() const;
 
 private:
     std::vector<Graphic*> Hits(Vec2 screen, bool topmostOnly) const;
