@@ -183,7 +183,11 @@ def canvas():
         ui("Spinner", rect((0.5, 0.5), (0, 60), (160, 160)), image("UI/Common/spinner"), {"type": "Rotator", "degreesPerSecond": [0, 0, -240], "useRealTime": True}),
         label("Text", "Loading video...", (0.5, 0.5), (0, -100), (800, 100), 56)], active=False)
 
-    children = [run_panel, food_panel, click_panel, start_panel, gold_panel, fail_panel, set_panel, set_btn, countdown, wait_panel]
+    # The ad manager's latest debug message; empty and unseen unless AdSdkManager.debug is on.
+    ad_debug = label("AdDebugText", "", (0.5, 1.0), (0, -36), (1040, 56), 30, bold=False, outline_width=2.0)
+
+    children = [run_panel, food_panel, click_panel, start_panel, gold_panel, fail_panel, set_panel, set_btn, countdown, wait_panel,
+                ad_debug]
     main_ui = {"type": "MainUI", "dump": "ui", "uiCanvas": "/Canvas",
                "statusImages": [path for i in range(7) for path in paths_of(children, f"Face{i}", "/Canvas")]}
     main_ui.update({field: field_path(children, field, "/Canvas") for field in MAIN_UI_FIELDS})
@@ -260,5 +264,10 @@ def scene():
              "cullingMask": 1 << 5, "depth": 1, "clearFlags": "Depth"},
             {"type": "UICamera"}]),
         canvas(),
+        # Account values of the simulated network; the phone build's scene carries the real ones.
+        obj("AdSdkManager", components=[{
+            "type": "AdSdkManager", "dump": "ads", "debug": False, "debugText": "/Canvas/AdDebugText",
+            "appId": "5000001", "appName": "Munch Punch", "splashId_Android": "887000001",
+            "rewardId_Android": "945000001", "fullScreenId_Android": "945000002"}]),
     ]
     write("Scenes/main.json", {"objects": objects})
