@@ -3,7 +3,7 @@
 #pragma once
 #include "engine/scene/World.h"
 #include "engine/services/AdService.h"
-#include "engine/services/AdServices.h"
+#include "engine/services/Services.h"
 #include "engine/services/PlatformBridge.h"
 
 #include <map>
@@ -180,9 +180,8 @@ public:
 
 // Puts the fakes into the world's slots (before its first frame, so start-up meets them).
 inline void InstallFakes(World& world, std::unique_ptr<FakeAdService> ads, std::unique_ptr<FakeBridge> bridge) {
-    AdServices& slot = world.System<AdServices>();
-    slot.ads = std::move(ads);
-    slot.bridge = std::move(bridge);
+    Services::Of(world).Install(std::move(ads));
+    Services::Of(world).Install(std::move(bridge));
 }
 
 } // namespace mp::test

@@ -4,7 +4,7 @@
 #include "engine/assets/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
-#include "engine/services/AdServices.h"
+#include "engine/services/Services.h"
 #include "engine/store/Settings.h"
 
 #include <nlohmann/json.hpp>
@@ -36,14 +36,13 @@ void AdSdkManager::Methods(MethodTable& m) {
 }
 
 AdService& AdSdkManager::Service() {
-    if (auto* slot = GetWorld().FindSystem<AdServices>(); slot && slot->ads) return *slot->ads;
+    if (AdService* ads = Services::Of(GetWorld()).Ads()) return *ads;
     if (!m_fallback) m_fallback = MakeUnavailableAdService();
     return *m_fallback;
 }
 
 PlatformBridge* AdSdkManager::Bridge() {
-    auto* slot = GetWorld().FindSystem<AdServices>();
-    return slot ? slot->bridge.get() : nullptr;
+    return Services::Of(GetWorld()).Bridge();
 }
 
 // ---- start-up and the splash ----

@@ -324,7 +324,7 @@ TEST_F(AdVideoTest, FullScreenLoadErrorEmitsNothing) {
 
 TEST_F(AdVideoTest, WithoutAServiceALoadFailsOnTheNextFrameUpdate) {
     Launch();
-    game->world->System<AdServices>().ads.reset();
+    Services::Of(*game->world).Install(std::unique_ptr<AdService>());
     M().adNative.reset();
     Listen();
     M().LoadExpressRewardAd();

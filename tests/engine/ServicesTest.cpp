@@ -1,4 +1,5 @@
 // The services of a world: each world its own, installed ones owned by the world, the silent default.
+#include "FakeAdService.h"
 #include "TestWorld.h"
 
 #include "engine/core/Log.h"
@@ -12,7 +13,7 @@ using namespace mp;
 
 namespace {
 // Tells when the world lets go of it.
-class CountedAds : public AdService {
+class CountedAds : public test::FakeAdService {
 public:
     explicit CountedAds(bool& gone) : m_gone(gone) {}
     ~CountedAds() override { m_gone = true; }
@@ -20,7 +21,7 @@ public:
 private:
     bool& m_gone;
 };
-class NamedBridge : public PlatformBridge {};
+class NamedBridge : public test::FakeBridge {};
 
 TEST(ServicesTest, EachWorldReachesTheServicesInstalledInIt) {
     World first, second;

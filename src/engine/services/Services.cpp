@@ -3,6 +3,16 @@
 
 namespace mp {
 
-Services::Services(World&) : m_haptics(std::make_unique<SilentHaptics>()) {}
+Services::Services(World& world) : m_world(world), m_haptics(std::make_unique<SilentHaptics>()) {}
+
+Services::~Services() {
+    // The ad service's overlays and its simulated Java side refer to the bridge: it goes first.
+    m_ads.reset();
+    m_bridge.reset();
+}
+
+void Services::BeforeUpdate() {
+    if (m_ads) m_ads->RunFrame(m_world.Time().unscaledDeltaTime);
+}
 
 } // namespace mp

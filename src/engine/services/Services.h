@@ -15,6 +15,7 @@ namespace mp {
 class Services : public WorldSystem {
 public:
     explicit Services(World& world);
+    ~Services() override;
     static Services& Of(World& world) { return world.System<Services>(); }
 
     // Never null: the silent service until another is installed.
@@ -38,7 +39,12 @@ public:
         return raw;
     }
 
+    // The ad service's bridge runs its queued callbacks here, on the main thread at the start of the frame
+    // update, as a phone's would.
+    void BeforeUpdate() override;
+
 private:
+    World& m_world;
     std::unique_ptr<Haptics> m_haptics;
     std::unique_ptr<AdService> m_ads;
     std::unique_ptr<PlatformBridge> m_bridge;
