@@ -4,7 +4,7 @@
 
 #include "character/MyFollowCamera.h"
 #include "character/MyLiftingBox.h"
-#include "engine/assets/SceneLoader.h"
+#include "character/OneOffEffect.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/World.h"
@@ -19,7 +19,10 @@ using namespace mp;
 const std::vector<MyCharacterControl::TriggerRoute>& MyCharacterControl::TriggerRoutes() {
     static const std::vector<TriggerRoute> routes = {
         {"MyFood", &MyCharacterControl::OnTriggerFood, nullptr},
+        {"MyGold", &MyCharacterControl::OnTriggerGold, nullptr},
+        {"MySlowFloor", &MyCharacterControl::OnTriggerSlowFloor, &MyCharacterControl::OnTriggerExitSlowFloor},
         {"EndPlant", &MyCharacterControl::OnEnterEndPlant, nullptr},
+        {"MyPushBox_Trigger", &MyCharacterControl::OnTriggerPushBox, nullptr},
         {"Trigger_Road", nullptr, &MyCharacterControl::OnTriggerExitRoad},
     };
     return routes;
@@ -28,6 +31,7 @@ const std::vector<MyCharacterControl::TriggerRoute>& MyCharacterControl::Trigger
 const std::vector<MyCharacterControl::HitRoute>& MyCharacterControl::HitRoutes() {
     static const std::vector<HitRoute> routes = {
         {"MyBoard", &MyCharacterControl::OnHitBoard},
+        {"MyPushBox", &MyCharacterControl::OnHitPushBox},
         {"MyDeadBox_1", &MyCharacterControl::OnHitDeadBox1},
         {"MyDeadBox_2", &MyCharacterControl::OnHitDeadBox2},
         {"MyRotateBox", &MyCharacterControl::OnHitMyRotateBox},
@@ -66,12 +70,7 @@ void MyCharacterControl::OnControllerColliderHit(const ControllerColliderHit& hi
 }
 
 void MyCharacterControl::ShowEffect(const std::string& effectName, const Vec3& position) {
-    auto effect = LoadAsset<TemplateAsset>("Effects/" + effectName);
-    if (!effect) return;
-    SceneObject* e = SceneLoader::Instantiate(GetWorld(), *effect, nullptr, false);
-    if (!e) return;
-    e->GetTransform().SetLocalScale({1, 1, 1});
-    e->GetTransform().SetPosition(position);
+    ShowOneOffEffect(GetWorld(), effectName, position);
 }
 
 namespace {
@@ -126,6 +125,7 @@ void MyCharacterControl::OnTriggerExitRoad(SceneObject&) {
 void MyCharacterControl::OnEnterEndPlant(SceneObject&) {
     m_bEndRoad = true;
     MyGameStage::Instance()->ShowLihuaEffects();
+    StopAngryPower();
     Transform& root = GetTransform();
     const Vec3 fight = fightPoint ? fightPoint->GetTransform().Position() : root.Position();
     const Vec3 v = fight - root.Position();

@@ -23,6 +23,8 @@ void MyCharacterControl::Dead(const std::string& aniName) {
     if (!m_bStart) return;  // a run ends once
     m_bStart = false;
     m_bPush = false;
+    // At once: the box's own step may be what is killing the runner, and must see it gone.
+    if (MyPushBox* box = m_curPushBox.Get()) GetWorld().DestroyNow(&box->Owner());
     if (MyGameLogic::Instance()->muteShake != 1) {
         if (myFollow) DOShakePosition(myFollow->GetTransform(), 0.36f, 0.18f, 25, 90, false);
         Services::Of(GetWorld()).Vibration().HeavyImpact();

@@ -69,18 +69,3 @@ void MyCharacterControl::UpdateWallRay() {
     const float yaw = WrapDegrees(std::atan2(along.x, along.z) * kRadToDeg);
     DOLocalRotate(root, {0, yaw, 0}, 0.2f);
 }
-
-void MyCharacterControl::UpdatePush() {
-    if (m_bPush) {
-        m_bPush = false;
-        return;
-    }
-    if (m_bAngry) {
-        m_bPush = false;
-        return;
-    }
-    // Nothing is being pushed: the body straightens and runs.
-    if (bodyTransform) bodyTransform->GetTransform().SetLocalPosition({0, 0, 0});
-    CrossFade("run");
-    m_bPush = false;
-}

@@ -1,6 +1,8 @@
-// A turn about the local vertical by a fixed step each frame, for pickups and obstacles that spin in place.
+// A turn about the local vertical by a fixed step each frame, for pickups and obstacles that spin in place,
+// and the base of the components that do so.
 #pragma once
 #include "engine/core/Math.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
 #include <cmath>
@@ -23,4 +25,18 @@ public:
 private:
     float m_degrees = 0;
     mp::Quat m_step{1, 0, 0, 0};
+};
+
+// Spins its object by `rotateSpeed` degrees a frame. The spin only shows near the viewer: far away it
+// sleeps and catches up when it comes back in reach (UpdateCulling).
+class FrameSpinner : public mp::Component {
+public:
+    float rotateSpeed = 0.5f;  // degrees per frame
+
+    void OnCreate() override { SetUpdateCulling(true); }
+    void Update() override { m_spin.Step(GetTransform(), rotateSpeed); }
+    void CatchUp(int frames, float) override { FrameSpin::Skip(GetTransform(), rotateSpeed, frames); }
+
+private:
+    FrameSpin m_spin;
 };

@@ -48,6 +48,7 @@ void MyCharacterControl::PostUpdate() {
     UpdateMove();
     if (!m_bStart || IsDestroyed()) return;  // a contact during the move may have ended the run
     UpdatePush();
+    UpdateAngryPower();
     UpdateWallRay();
 }
 

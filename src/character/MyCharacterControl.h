@@ -1,6 +1,7 @@
 // The runner: run state, running and steering, body size, contacts with the road, failure and revival.
 // The operations live in MyCharacterControl.cpp and the Character*.cpp files, one concern each.
 #pragma once
+#include "character/MyPushBox.h"
 #include "engine/anim/Animation.h"
 #include "engine/coro/Sequence.h"
 #include "engine/render/Material.h"
@@ -68,6 +69,7 @@ public:
     float m_curThin = -1;
     float m_curFat = -1;
     float m_curScale = -1;
+    mp::Ref<MyPushBox> m_curPushBox;
 
     template <class V>
     void Fields(V& v) {
@@ -102,6 +104,7 @@ public:
         v("m_curThin", m_curThin);
         v("m_curFat", m_curFat);
         v("m_curScale", m_curScale);
+        v("m_curPushBox", m_curPushBox);
     }
 
     bool success() const { return m_bSuccess; }
@@ -124,6 +127,21 @@ public:
     void OnTriggerFood(mp::SceneObject& food);
     void UpdateCurBody(int foodValue);
     void SetScale(float fScale);
+
+    // Gold and slow floors.
+    void OnTriggerGold(mp::SceneObject& gold);
+    void OnTriggerSlowFloor(mp::SceneObject& slowFloor);
+    void OnTriggerExitSlowFloor(mp::SceneObject& slowFloor);
+
+    // Pushing boxes.
+    void OnTriggerPushBox(mp::SceneObject& triggerBox);
+    void OnHitPushBox(const mp::ControllerColliderHit& hit);
+    // Takes food for pushing (and for slow floors); an empty runner dies "tired".
+    void PushBoxValue(int pushValue);
+
+    // Angry power.
+    void StartAngryPower();
+    void StopAngryPower();
 
     // Failure, revival and restart.
     void Dead(const std::string& aniName);
@@ -162,6 +180,10 @@ private:
     void UpdateRotation(float delta);
     void UpdateWallRay();
     void UpdatePush();
+    void UpdateAngryPower();
+    void SmashSlowFloor(mp::SceneObject& slowFloor);
+    // The angry slider of the run HUD: its maximum and value.
+    void SetCrazySlider(float maxValue, float value);
     void OnEnterEndPlant(mp::SceneObject& volume);
     void CrossFade(const char* clip);
     // Loses food on a hit, or dies when the food would not cover it.

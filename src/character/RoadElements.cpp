@@ -1,5 +1,6 @@
-// The small components of road pieces: food pickups, rotating and lifting obstacles.
+// The small components of road pieces: food pickups, gold coins, rotating and lifting obstacles.
 #include "character/MyFood.h"
+#include "character/MyGold.h"
 #include "character/MyLiftingBox.h"
 #include "character/MyRotateBox.h"
 #include "engine/assets/Fields.h"
@@ -8,6 +9,7 @@
 using namespace mp;
 
 MP_REGISTER_COMPONENT(MyFood);
+MP_REGISTER_COMPONENT(MyGold);
 MP_REGISTER_COMPONENT(MyRotateBox);
 MP_REGISTER_COMPONENT(MyLiftingBox);
 
@@ -18,11 +20,3 @@ void MyFood::RandomType() {
     m_curTypeIdx = GetWorld().Rng().Range(0, static_cast<int>(m_listFoods.size()));
     if (SceneObject* shown = model(m_curTypeIdx)) shown->SetActive(true);
 }
-
-void MyFood::Update() { m_spin.Step(GetTransform(), rotateSpeed); }
-
-void MyFood::CatchUp(int frames, float) { FrameSpin::Skip(GetTransform(), rotateSpeed, frames); }
-
-void MyRotateBox::Update() { m_spin.Step(GetTransform(), rotateSpeed); }
-
-void MyRotateBox::CatchUp(int frames, float) { FrameSpin::Skip(GetTransform(), rotateSpeed, frames); }

@@ -2,6 +2,7 @@
 #include "game/MyGameLogic.h"
 
 #include "character/MyCharacterControl.h"
+#include "character/MyPushBox.h"
 #include "engine/assets/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
@@ -52,6 +53,7 @@ void MyGameLogic::ResetStage() {
     m_curRoadTrigger = 0;
     m_curStageFood = static_cast<int>(START_FOODVALUE);
     m_curStageGold = 0;
+    MyPushBox::pushBoxRange = MyPushBox::FIRST_RANGE;
     MainUI* ui = MainUI::Instance();
     ui->UpdateStageGold(false);
     ui->UpdateFoodValue();

@@ -6,8 +6,10 @@ runner circles the turn's pivot at radius 5.1, the builder's turn offsets, betwe
 wall of radius 1.2 and an outer wall of radius 9. The wall on the runner's right is on the "CameraRay"
 layer, so the runner's wall ray follows it through the turn.
 """
+import gold_floors_boxes as gfb
 from common import (BOX, CONE, CYLINDER, SPHERE, arc_points, box_collider, material, mesh, obj, solid_box,
                      visual, wall_segments, write)
+from gold_floors_boxes import coin_arc, coin_line
 
 HALF = 3.9
 WALL_T = 0.5
@@ -35,6 +37,7 @@ def materials():
     M["endArch"] = material("Materials/Level/EndArch", "#FF4081")
     M["checker"] = material("Materials/Level/FinishFloor", "#FFF8E1")
     M["finishRing"] = material("Materials/Level/FinishRing", "#FFB300")
+    gfb.materials()
 
 
 # ---- pieces ------------------------------------------------------------------------------------------
@@ -110,29 +113,38 @@ def turn_piece(side):
     write(f"Elements/Roads/Group_Z/Road_{road}.json", obj(f"Road_{road}", children=children))
 
 
+def obstacle(kind, name, x, z):
+    return {"template": f"Elements/Obstacles/{kind}", "name": name, "position": [x, 0, z]}
+
+
 def pieces():
-    # Group A: food only.
-    piece("A", 1, food_line("Food", 0, -7, 7), "a line of food down the middle")
-    piece("A", 2, food_line("FoodL", -2, -7, -1) + food_line("FoodR", 2, 1, 7), "food left, then right")
-    piece("A", 3, [food(f"Food{i}", [-2.2, 0, 2.2, 0, -2.2, 0, 2.2, 0][i], -7 + 2 * i) for i in range(8)], "a food zig-zag")
-    # Group B: one deadly or costly obstacle each, with food around it.
-    piece("B", 1, [{"template": "Elements/Obstacles/DeadBox1", "name": "DeadBox", "position": [0, 0, 0]}]
-          + food_line("FoodL", -2.4, -6, 6, 3) + food_line("FoodR", 2.4, -6, 6, 3), "a deadly spike block in the middle")
-    piece("B", 2, [{"template": "Elements/Obstacles/DeadBox2", "name": "Crate1", "position": [-2.2, 0, -3]},
-                   {"template": "Elements/Obstacles/DeadBox2", "name": "Crate2", "position": [2.2, 0, 3]}]
-          + food_line("Food", 0, -7, 7, 3.5), "two crates that cost food")
-    piece("B", 3, [{"template": "Elements/Obstacles/RotateBox", "name": "Spinner", "position": [0, 0, 0]}]
-          + food_line("FoodA", 0, -8, -5, 1.5) + food_line("FoodB", 0, 5, 8, 1.5), "a spinning bar")
+    # Group A: food, and coins beside it.
+    piece("A", 1, food_line("Food", 0, -7, 7) + coin_line("CoinL", -2.4, -6, -1.5) + coin_line("CoinR", 2.4, 1.5, 6),
+          "a line of food down the middle")
+    piece("A", 2, food_line("FoodL", -2, -7, -1) + food_line("FoodR", 2, 1, 7) + coin_line("CoinR", 2, -7, -2.5)
+          + coin_line("CoinL", -2, 2.5, 7), "food left, then right; coins the other way")
+    piece("A", 3, [food(f"Food{i}", [-2.2, 0, 2.2, 0, -2.2, 0, 2.2, 0][i], -7 + 2 * i) for i in range(8)]
+          + coin_arc("Coin", 2.6, -2.6, -8, 8, 9), "a food zig-zag across an arc of coins")
+    # Group B: one deadly or costly obstacle each, with food and coins around it.
+    piece("B", 1, [obstacle("DeadBox1", "DeadBox", 0, 0)] + food_line("FoodL", -2.4, -6, 6, 3) + food_line("FoodR", 2.4, -6, 6, 3)
+          + coin_line("Coin", 0, 2.5, 7), "a deadly spike block in the middle")
+    piece("B", 2, [obstacle("DeadBox2", "Crate1", -2.2, -3), obstacle("DeadBox2", "Crate2", 2.2, 3)]
+          + food_line("Food", 0, -7, 7, 3.5) + coin_line("CoinR", 2.4, -6, 0.5) + coin_line("CoinL", -2.4, 5, 8),
+          "two crates that cost food")
+    piece("B", 3, [obstacle("RotateBox", "Spinner", 0, 0)]
+          + food_line("FoodA", 0, -8, -5, 1.5) + food_line("FoodB", 0, 5, 8, 1.5) + coin_line("Coin", 2.5, 5, 8),
+          "a spinning bar")
     # Group C: lifting hammer, a board to go round, and a mix.
-    piece("C", 1, [{"template": "Elements/Obstacles/LiftingBox", "name": "Lift", "position": [0, 0, 0]}]
-          + food_line("Food", 0, -8, -4, 2) + food_line("FoodAfter", 0, 4, 8, 2), "a lifting hammer to time")
-    piece("C", 2, [{"template": "Elements/Obstacles/Board", "name": "BoardL", "position": [-1.95, 0, -3]},
-                   {"template": "Elements/Obstacles/Board", "name": "BoardR", "position": [1.95, 0, 4]}]
-          + food_line("FoodR", 2, -7, -4, 1.5) + food_line("FoodL", -2, 1, 7, 1.5), "boards to steer round")
-    piece("C", 3, [{"template": "Elements/Obstacles/DeadBox2", "name": "Crate", "position": [0, 0, -4]},
-                   {"template": "Elements/Obstacles/DeadBox1", "name": "DeadL", "position": [-2.6, 0, 4]},
-                   {"template": "Elements/Obstacles/DeadBox1", "name": "DeadR", "position": [2.6, 0, 4]}]
-          + food_line("Food", 0, 1, 8, 1.75), "a crate, then a gate of spikes")
+    piece("C", 1, [obstacle("LiftingBox", "Lift", 0, 0)] + food_line("Food", 0, -8, -4, 2) + food_line("FoodAfter", 0, 4, 8, 2)
+          + coin_line("CoinL", -2, -7, -3) + coin_line("CoinR", 2, 3.5, 8), "a lifting hammer to time")
+    piece("C", 2, [obstacle("Board", "BoardL", -1.95, -3), obstacle("Board", "BoardR", 1.95, 4)]
+          + food_line("FoodR", 2, -7, -4, 1.5) + food_line("FoodL", -2, 1, 7, 1.5) + coin_line("CoinR", 2.2, -2.5, 2),
+          "boards to steer round")
+    piece("C", 3, [obstacle("DeadBox2", "Crate", 0, -4), obstacle("DeadBox1", "DeadL", -2.6, 4), obstacle("DeadBox1", "DeadR", 2.6, 4)]
+          + food_line("Food", 0, 1, 8, 1.75) + coin_line("CoinL", -2.4, -8, -1) + coin_line("CoinR", 2.4, -8, -1),
+          "a crate, then a gate of spikes")
+    # Group D: gold, slow floors and push boxes.
+    gfb.pieces(piece, food_line, obstacle)
     turn_piece(+1)
     turn_piece(-1)
 
@@ -140,6 +152,7 @@ def pieces():
 # ---- pickups and obstacles ---------------------------------------------------------------------------
 
 def elements(food_models):
+    gfb.templates()
     models = [obj(name, active=(i == 0), position=(0, 0.9, 0), scale=(1.1, 1.1, 1.1),
                   components=[mesh(path, mat, shadow=True)]) for i, (name, path, mat) in enumerate(food_models)]
     write("Elements/Food.json", obj("Food", tag="MyFood", components=[
@@ -201,6 +214,7 @@ def effects():
     burst("broken_blue", "#1E88E5", "#90CAF900")
     burst("broken_green", "#43A047", "#A5D6A700")
     burst("broken_black", "#37474F", "#FFCA2800")
+    gfb.effects(burst)
     # Fireworks loop while shown; the finish area keeps them.
     write("Effects/Fireworks.json", obj("Fireworks", components=[{
         "type": "ParticleEmitter", "burstCount": 40, "rate": 0, "duration": 0.8, "loop": True, "speedMin": 5, "speedMax": 8,
@@ -211,19 +225,22 @@ def effects():
 # ---- stage table -----------------------------------------------------------------------------------------
 
 STAGES = [
-    "A-1,A-2,A-3,A-1",                                  # 1: food
-    "A-1,A-3,Z-R,A-2,A-1",                              # 2: a right turn
-    "A-1,A-2,Z-L,A-3,A-1,A-2",                          # 3: a left turn
-    "A-1,B-1,A-2,B-1,A-3",                              # 4: deadly spikes
-    "A-3,B-2,A-1,Z-R,B-2,A-2",                          # 5: crates cost food
-    "A-1,B-3,A-2,Z-L,B-3,A-1",                          # 6: spinning bars
-    "A-2,C-1,A-1,C-1,Z-R,A-3",                          # 7: lifting hammers
-    "A-1,C-2,A-3,Z-L,C-2,A-2,B-1",                      # 8: boards
-    "A-2,B-1,B-2,Z-R,A-1,C-3,A-3",                      # 9: mixed
-    "A-1,B-3,Z-L,C-1,A-2,Z-R,B-2,A-3",                  # 10: two turns
-    "A-3,C-3,B-1,Z-R,Z-R,A-1,C-2,B-3,A-2",              # 11: a double turn
-    "A-1,B-2,C-1,Z-L,A-3,B-3,Z-R,C-3,B-1,A-2",          # 12: everything
-    "A-2,C-2,B-1,Z-R,C-1,A-1,Z-L,B-2,C-3,Z-R,B-3,A-3",  # 13: the long one
+    "A-1,D-1,A-3,A-1",                                                # 1: food and gold
+    "A-1,A-3,Z-R,A-2,A-1",                                            # 2: a right turn
+    "A-1,A-2,Z-L,A-3,A-1,A-2",                                        # 3: a left turn
+    "A-1,B-1,A-2,B-1,A-3",                                            # 4: deadly spikes
+    "A-1,D-2,A-3,D-3,A-2",                                            # 5: slow floors
+    "A-2,D-4,A-1,D-4,A-3",                                            # 6: push boxes
+    "A-3,B-2,A-1,Z-R,B-2,A-2",                                        # 7: crates cost food
+    "A-1,B-3,A-2,Z-L,B-3,A-1",                                        # 8: spinning bars
+    "A-1,A-3,D-8,A-1,D-6,D-7,A-2",                                    # 9: full food turns angry
+    "A-2,C-1,A-1,C-1,Z-R,A-3",                                        # 10: lifting hammers
+    "A-1,C-2,A-3,Z-L,C-2,A-2,B-1",                                    # 11: boards
+    "A-2,D-5,B-2,Z-R,D-2,C-3,D-4",                                    # 12: boxes, floors and crates
+    "A-1,B-3,Z-L,C-1,A-2,Z-R,B-2,D-3,A-3",                            # 13: two turns
+    "A-3,D-8,A-1,D-6,Z-R,Z-R,A-1,C-2,B-3,D-4,A-2",                    # 14: angry through a double turn
+    "A-1,B-2,C-1,Z-L,D-5,B-3,Z-R,C-3,D-2,B-1,A-2",                    # 15: everything
+    "A-2,C-2,D-8,A-1,D-6,D-7,Z-R,C-1,D-2,Z-L,B-2,C-3,Z-R,D-4,B-3,A-3",  # 16: the long one
 ]
 
 

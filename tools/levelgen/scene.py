@@ -3,6 +3,7 @@
 Interface objects are named after the MainUI fields that hold them; the controls no field holds are
 startBtn, nextBtn, awardBtn and shopBtn. Canvas units: 1080 x 1920, (0, 0) at the centre.
 """
+import gold_floors_boxes
 import roads
 from common import BOX, CYLINDER, box_collider, material, obj, solid_box, visual, write
 
@@ -125,7 +126,7 @@ def canvas():
             label("stageGoldText", "0", (0.5, 0.5), (30, 0), (180, 90), 54)]),
         ui("Crazy", rect((0.0, 1.0), (350, -262), (420, 40)), children=[
             ui("crazySlider", rect(stretch=True), image("UI/Hud/progress_frame", "#FFFFFFCC"),
-               {"type": "Slider", "minValue": 0, "maxValue": 2, "value": 0, "fillRect": "FillArea/Fill", "interactable": False}, children=[
+               {"type": "Slider", "minValue": 0, "maxValue": 2, "value": 2, "fillRect": "FillArea/Fill", "interactable": False}, children=[
                 ui("FillArea", rect(stretch=True), children=[
                     ui("Fill", rect((0, 0.5), (10, 0), (400, 24), pivot=(0, 0.5)), image("UI/Hud/angry_fill", **FILLED))])]),
             ui("AngryIcon", rect((0.0, 0.5), (-50, 0), (80, 80)), image("UI/Hud/angry_icon"))]),
@@ -252,8 +253,8 @@ def scene():
             {"type": "MyCharacterControl", "dump": "character", "fightPoint": "/FinishPlant/FightPoint", "myFollow": "/MyFollow",
              "bodyTransform": "/Character/Runner/Body", "rightHandTransform": "/Character/Runner/Body/Hips/ArmR/ForeArmR/HandR",
              "hairTransform": "/Character/Runner/Body/Hips/Head/Hair", "headPoint": "/Character/Runner/Body/HeadPoint",
-             "startPos": [0, 0, -3], "m_runSpeed": 5}],
-            children=[{"template": "Characters/Runner", "name": "Runner"}]),
+             "crazyEffect": "/Character/CrazyEffect", "startPos": [0, 0, -3], "m_runSpeed": 5}],
+            children=[{"template": "Characters/Runner", "name": "Runner"}, gold_floors_boxes.crazy_effect()]),
         obj("MainCamera", tag="MainCamera", position=(0, 5, -12), components=[
             # The fog has hidden everything 160 units away: spinners and hammers beyond 170 may sleep.
             {"type": "Camera", "fieldOfView": 72, "nearClipPlane": 0.3, "farClipPlane": 250, "cullingMask": 0xFFFFFFFF & ~(1 << 5),

@@ -1,0 +1,58 @@
+// The push box: its number drawn at the start, the countdown while pushed, the burst at 0.
+#include "character/MyPushBox.h"
+
+#include "character/MyCharacterControl.h"
+#include "character/OneOffEffect.h"
+#include "engine/assets/Fields.h"
+#include "engine/scene/World.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace mp;
+
+MP_REGISTER_COMPONENT(MyPushBox);
+
+void MyPushBox::OnStart() {
+    const int v = GetWorld().Rng().Range(4, pushBoxRange);
+    m_boxValue = m_curBoxValue = static_cast<float>(v);
+    m_lastValue = v;
+    ShowNumber(std::to_string(v));
+    pushBoxRange = std::min(LAST_RANGE, pushBoxRange + 6);
+}
+
+void MyPushBox::PostUpdate() {
+    if (!m_bPush) return;
+    // A long frame never takes off more than is left: the push costs exactly 5 food a unit and the box
+    // moves exactly 1.5 units over the whole of it.
+    const float d = std::min(GetWorld().Time().deltaTime * m_pushSpeed, m_curBoxValue);
+    m_curBoxValue -= d;
+    Transform& t = GetTransform();
+    t.SetPosition(t.Position() + t.Forward() * (1.5f * d / m_boxValue));
+    const int n = static_cast<int>(std::trunc(m_curBoxValue));
+    const int taken = m_lastValue - n;
+    m_lastValue = n;
+    if (taken != 0) MyCharacterControl::Instance()->PushBoxValue(taken * 5);
+    if (IsDestroyed()) return;  // the runner died of it and took the box along
+    if (n < 1) {
+        ShowNumber("");
+        m_bPush = false;
+        ShowEffect("pushbox_broken", t.Position() + Vec3(0, 2.5f, 0));
+        GetWorld().Destroy(&Owner());
+    } else {
+        ShowNumber(std::to_string(n));
+    }
+}
+
+void MyPushBox::SetTransparent(bool bTransparent) {
+    if (bTransparent == m_bTransparent) return;
+    m_bTransparent = bTransparent;
+    if (box) box->SetActive(!bTransparent);
+    if (tbox) tbox->SetActive(bTransparent);
+}
+
+void MyPushBox::ShowEffect(const std::string& effectName, const Vec3& position) { ShowOneOffEffect(GetWorld(), effectName, position); }
+
+void MyPushBox::ShowNumber(const std::string& s) {
+    if (numberTxt) numberTxt->text = s;
+}
