@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@ namespace mp::test {
 struct GameRun {
     int exitCode = -1;
     std::string out;
+    std::string err;  // standard error, when asked for
     std::vector<nlohmann::json> Lines() const {
         std::vector<nlohmann::json> lines;
         std::istringstream in(out);
@@ -26,8 +28,10 @@ struct GameRun {
     }
 };
 
-inline GameRun RunGame(const std::string& args) {
-    const std::string cmd = std::string(MP_GAME_BINARY) + " --headless " + args + " 2>/dev/null";
+// Runs the binary headless; with `errFile`, standard error goes there and is read back into `err`.
+inline GameRun RunGame(const std::string& args, const std::filesystem::path& errFile = {}) {
+    const std::string cmd =
+        std::string(MP_GAME_BINARY) + " --headless " + args + " 2>" + (errFile.empty() ? std::string("/dev/null") : "'" + errFile.string() + "'");
     GameRun run;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return run;
@@ -36,6 +40,10 @@ inline GameRun RunGame(const std::string& args) {
     while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!errFile.empty()) {
+        std::ifstream in(errFile);
+        run.err.assign(std::istreambuf_iterator<char>(in), {});
+    }
     return run;
 }
 

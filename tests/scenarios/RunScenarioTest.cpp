@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 using nlohmann::json;
 
@@ -167,4 +169,29 @@ TEST_F(RunScenarioTest, RestartReturnsToTheStartPointWithFreshFood) {
     EXPECT_EQ(l["camera"]["wantedDistance"], 12);
     EXPECT_EQ(l["character"]["m_bAngry"], false);
     EXPECT_EQ(l["character"]["clip"], "idle");
+}
+
+TEST_F(RunScenarioTest, SettingsPressedByNameWorkWithAFileWhereTheDataFolderShouldBe) {
+    const auto notAFolder = data.Path() / "not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    const json events = json::array({{{"t", 0.2}, {"press", "setBtn"}},
+                                     {{"t", 0.4}, {"press", "musicToggle"}},
+                                     {{"t", 0.6}, {"dump", true}},
+                                     {{"t", 0.7}, {"press", "setBtn"}},
+                                     {{"t", 0.8}, {"press", "startBtn"}},
+                                     {{"t", 1.5}, {"dump", true}}});
+    const auto run = mp::test::RunGame("--seconds 1.6 --data-dir " + notAFolder.string() + " --script " +
+                                           mp::test::WriteScript(data.Path(), events),
+                                       data.Path() / "err.txt");
+    ASSERT_EQ(run.exitCode, 0);
+    const auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["ui"]["panels"]["setPanel"], true);
+    EXPECT_EQ(lines[0]["ui"]["musicToggle"], true);
+    EXPECT_EQ(lines[1]["ui"]["panels"]["setPanel"], false);
+    EXPECT_EQ(lines[1]["character"]["m_bStart"], true) << "the game plays on with its settings in memory";
+    std::istringstream err(run.err);
+    int settingsLines = 0;
+    for (std::string line; std::getline(err, line);) settingsLines += line.find("settings") != std::string::npos;
+    EXPECT_EQ(settingsLines, 1) << run.err;
 }

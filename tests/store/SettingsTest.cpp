@@ -532,5 +532,54 @@ TEST(SettingsDefaultDirectory, FollowsXdgDataHomeThenHome) {
     }
 }
 
+// A folder the player may read but not write: one error line, the game runs on values in memory, and
+// the stored file is left as it was (never moved aside as damaged).
+TEST_F(SettingsTest, ReadOnlyFolderKeepsSettingsInMemoryAndLeavesTheFileAlone) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "with a stored file" : "empty");
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        if (stored) {
+            auto store = OpenStore();
+            store->SetInt("curstage", 3);
+            ASSERT_TRUE(store->Save());
+        }
+        const std::string before = stored ? ReadBytes(File()) : "";
+        using fs::perms;
+        fs::permissions(m_dir, perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec | perms::others_read |
+                                   perms::others_exec);
+        fs::permissions(m_root, perms::all);
+        // Root writes anywhere: the child drops to an ordinary user first.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+            int failed = 0;
+            {
+                LogCapture capture;
+                auto store = OpenStore();
+                failed |= store->IsPersistent() ? 1 : 0;
+                failed |= capture.Count(LogLevel::Error) == 1 && capture.Contains("memory only", LogLevel::Error) ? 0 : 2;
+                store->SetInt("curstage", 4);
+                failed |= store->GetInt("curstage", 1) == 4 ? 0 : 4;
+                failed |= store->Save() ? 8 : 0;
+                store.reset();
+                failed |= capture.Count(LogLevel::Error) == 1 ? 0 : 16;
+            }
+            ::_exit(failed);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        fs::permissions(m_dir, perms::owner_all);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1 persistent, 2 not one error line, 4 value lost, 8 saved, 16 more lines";
+        if (stored) {
+            EXPECT_EQ(ReadBytes(File()), before);
+            for (const auto& entry : fs::directory_iterator(m_dir)) EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos);
+            EXPECT_EQ(OpenStore()->GetInt("curstage", 1), 3);
+        }
+    }
+}
+
 } // namespace
 } // namespace mp
