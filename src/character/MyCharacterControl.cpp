@@ -6,6 +6,7 @@
 #include "engine/assets/Fields.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/scene/World.h"
+#include "shop/SkinDressing.h"
 
 using namespace mp;
 
@@ -16,17 +17,15 @@ void MyCharacterControl::OnCreate() {
     m_animation = GetComponentInChildren<Animation>(true);
     m_characterController = GetComponent<CharacterController>();
     m_meshRenderer = GetComponentInChildren<SkinnedMeshRenderer>(true);
-    if (SkinnedMeshRenderer* body = m_meshRenderer.Get()) {
-        const auto& materials = body->Materials();
-        auto at = [&](size_t i) { return i < materials.size() ? materials[i] : nullptr; };
-        m_clothes = at(2);
-        m_pants = at(3);
-        m_shoes = at(4);
-    }
+    const skins::BodyMaterials dressed = skins::TakeBodyMaterials(m_meshRenderer.Get());
+    m_clothes = dressed.clothes;
+    m_pants = dressed.pants;
+    m_shoes = dressed.shoes;
 }
 
 void MyCharacterControl::OnStart() {
     MyFollowCamera::Instance()->SetTarget(myFollow.Get());
+    UpdateSkins();
 }
 
 void MyCharacterControl::CrossFade(const char* clip) {

@@ -175,6 +175,14 @@ public:
     static const std::vector<TriggerRoute>& TriggerRoutes();
     static const std::vector<HitRoute>& HitRoutes();
 
+    // Dressing from the skin shop.
+    void UpdateSkins();
+    void UpdateSkin(int tab, int idx);
+    void UpdateHair(const std::string& skinName);
+    void UpdateClothes(const std::string& skinName);
+    void UpdatePants(const std::string& skinName);
+    void UpdateShoes(const std::string& skinName);
+
 private:
     void UpdateMove();
     void UpdateRotation(float delta);

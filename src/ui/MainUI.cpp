@@ -14,6 +14,7 @@
 #include "game/MyGameLogic.h"
 #include "game/SoundMusicPlayer.h"
 #include "level/MyGameStage.h"
+#include "shop/MyShopPanel.h"
 
 using namespace mp;
 
@@ -148,6 +149,11 @@ void MainUI::OnNextBtnClick() {
 void MainUI::OnSetBtnClick() {
     Click();
     if (setPanel) setPanel->SetActive(!setPanel->ActiveSelf());
+}
+
+void MainUI::OnShopBtnClick() {
+    Click();
+    MyShopPanel::Instance()->SetActive();
 }
 
 void MainUI::OnMusicToggleChange() {

@@ -97,6 +97,7 @@ public:
         m("RebornCallBack", &MainUI::RebornCallBack);
         m("OnNextBtnClick", &MainUI::OnNextBtnClick);
         m("OnSetBtnClick", &MainUI::OnSetBtnClick);
+        m("OnShopBtnClick", &MainUI::OnShopBtnClick);
         m("OnMusicToggleChange", &MainUI::OnMusicToggleChange);
         m("OnSoundToggleChange", &MainUI::OnSoundToggleChange);
         m("OnShakeToggleChange", &MainUI::OnShakeToggleChange);
@@ -120,6 +121,7 @@ public:
     void RebornCallBack();
     void OnNextBtnClick();
     void OnSetBtnClick();
+    void OnShopBtnClick();
     void OnMusicToggleChange();
     void OnSoundToggleChange();
     void OnShakeToggleChange();

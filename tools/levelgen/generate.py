@@ -6,6 +6,7 @@ hand for a quick try, but the next run overwrites them.
 """
 import roads
 import scene
+import shop
 
 FOOD_MODELS = [
     ("Burger", "Meshes/Food/Burger", "Materials/Food/Burger"),
@@ -19,5 +20,6 @@ if __name__ == "__main__":
     roads.elements(FOOD_MODELS)
     roads.effects()
     roads.stage_table()
+    shop.content()
     scene.scene()
     print("level data written")

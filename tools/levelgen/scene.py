@@ -5,6 +5,7 @@ startBtn, nextBtn, awardBtn and shopBtn. Canvas units: 1080 x 1920, (0, 0) at th
 """
 import gold_floors_boxes
 import roads
+import shop
 from common import BOX, CYLINDER, box_collider, material, obj, solid_box, visual, write
 
 UI_LAYER = "UI"
@@ -144,7 +145,7 @@ def canvas():
         ui("Track", rect((0.5, 0.0), (0, 560), (600, 120)), image("UI/Hints/drag_track")),
         ui("handImg", rect((0.5, 0.0), (100, 520), (220, 250)), image("UI/Hints/drag_hand")),
         button("startBtn", "UI/Buttons/btn_start", (0.5, 0.0), (0, 300), (520, 190), ["OnStartBtnClick"], "START", 76),
-        button("shopBtn", "UI/Buttons/btn_shop", (0.0, 0.0), (130, 300), (160, 160), []),
+        button("shopBtn", "UI/Buttons/btn_shop", (0.0, 0.0), (130, 300), (160, 160), ["OnShopBtnClick"]),
     ])
 
     gold_panel = ui("goldPanel", rect((1.0, 1.0), (-190, -120), (300, 96)), image("UI/Hud/pill"), children=[
@@ -187,7 +188,7 @@ def canvas():
     # The ad manager's latest debug message; empty and unseen unless AdSdkManager.debug is on.
     ad_debug = label("AdDebugText", "", (0.5, 1.0), (0, -36), (1040, 56), 30, bold=False, outline_width=2.0)
 
-    children = [run_panel, food_panel, click_panel, start_panel, gold_panel, fail_panel, set_panel, set_btn, countdown, wait_panel,
+    children = [run_panel, food_panel, click_panel, start_panel, shop.panel(), gold_panel, fail_panel, set_panel, set_btn, countdown, wait_panel,
                 ad_debug]
     main_ui = {"type": "MainUI", "dump": "ui", "uiCanvas": "/Canvas",
                "statusImages": [path for i in range(7) for path in paths_of(children, f"Face{i}", "/Canvas")]}
@@ -264,6 +265,7 @@ def scene():
             {"type": "Camera", "orthographic": True, "orthographicSize": 5, "nearClipPlane": 0.3, "farClipPlane": 100,
              "cullingMask": 1 << 5, "depth": 1, "clearFlags": "Depth"},
             {"type": "UICamera"}]),
+        shop.shop_object(),
         canvas(),
         # Account values of the simulated network; the phone build's scene carries the real ones.
         obj("AdSdkManager", components=[{
