@@ -28,11 +28,8 @@ GRID_SPACING = (14, 14)
 
 
 def skin_names(tab):
-    """The skin asset names of a tab: the starter first, named as the runner model already wears it."""
-    kind = TABS[tab]
-    if kind == "hair":
-        return [f"hair_{i}" for i in range(1, 9)]
-    return [kind] + [f"{kind}_{i}" for i in range(2, 9)]
+    """The skin asset names of a tab; the shop's first skins are the starters everybody owns."""
+    return [f"{TABS[tab]}_{i}" for i in range(1, 9)]
 
 
 def catalogue():

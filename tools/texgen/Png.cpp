@@ -142,10 +142,12 @@ std::vector<std::uint8_t> zlibCompress(const std::vector<std::uint8_t>& data) {
   return out;
 }
 
-std::vector<std::uint8_t> encodePngRgb(int width, int height, const std::vector<std::uint8_t>& rgb) {
-  if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * 3)
+namespace {
+// `channels` 3 (RGB) or 4 (RGBA, straight alpha).
+std::vector<std::uint8_t> encodePng(int width, int height, const std::vector<std::uint8_t>& rgb, int channels) {
+  if (width <= 0 || height <= 0 || rgb.size() != static_cast<std::size_t>(width) * height * channels)
     throw std::invalid_argument("pixel count does not match the image size");
-  const int stride = width * 3;
+  const int stride = width * channels;
   // Each row takes the filter whose output has the smallest sum of magnitudes, the usual heuristic.
   std::vector<std::uint8_t> filtered;
   filtered.reserve(static_cast<std::size_t>(height) * (stride + 1));
@@ -159,9 +161,9 @@ std::vector<std::uint8_t> encodePngRgb(int width, int height, const std::vector<
     for (int f = 0; f < 5; ++f) {
       long score = 0;
       for (int i = 0; i < stride; ++i) {
-        const int a = i >= 3 ? row[i - 3] : 0;
+        const int a = i >= channels ? row[i - channels] : 0;
         const int b = up ? up[i] : 0;
-        const int c = (up && i >= 3) ? up[i - 3] : 0;
+        const int c = (up && i >= channels) ? up[i - channels] : 0;
         int predicted = 0;
         if (f == 1) predicted = a;
         else if (f == 2) predicted = b;
@@ -184,19 +186,36 @@ std::vector<std::uint8_t> encodePngRgb(int width, int height, const std::vector<
   std::vector<std::uint8_t> ihdr;
   put32(ihdr, static_cast<std::uint32_t>(width));
   put32(ihdr, static_cast<std::uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit truecolour, no interlace
+  // 8-bit truecolour (2) or truecolour with alpha (6), no interlace.
+  ihdr.insert(ihdr.end(), {8, static_cast<std::uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
   chunk(out, "IHDR", ihdr);
   chunk(out, "IDAT", zlibCompress(filtered));
   chunk(out, "IEND", {});
   return out;
 }
 
-void writePngRgb(const std::filesystem::path& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
-  const auto bytes = encodePngRgb(width, height, rgb);
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+}  // namespace
+
+std::vector<std::uint8_t> encodePngRgb(int width, int height, const std::vector<std::uint8_t>& rgb) {
+  return encodePng(width, height, rgb, 3);
+}
+
+std::vector<std::uint8_t> encodePngRgba(int width, int height, const std::vector<std::uint8_t>& rgba) {
+  return encodePng(width, height, rgba, 4);
+}
+
+void writePngRgb(const std::filesystem::path& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
+  writeFile(path, encodePngRgb(width, height, rgb));
+}
+
+void writePngRgba(const std::filesystem::path& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+  writeFile(path, encodePngRgba(width, height, rgba));
 }
 
 }  // namespace mp::texgen
