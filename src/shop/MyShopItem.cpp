@@ -80,8 +80,8 @@ void MyShopItem::UpdateItem() {
         Show(activeImage, false);
         Show(stateImage, true);
         ShowSprite(stateImage, m_used ? "UI/Font/Use" : "UI/Font/Unlock");
-        if (m_atype == 3)
-            if (Text* t = amountText.Get()) t->text = "x" + std::to_string(amount);
+        // Only a skin the shop does not sell shows how many are owned.
+        if (Text* t = amountText.Get()) t->text = m_atype == 3 ? "x" + std::to_string(amount) : "";
     }
     ShowSprite(baseImage, m_used ? "UI/Shop_UseBG" : "UI/Shop_NoUseBG");
 }
