@@ -1,4 +1,5 @@
 // The shop window on the real scene: opening, tabs, the drawing of each cell state, taps that try on and put on.
+#include "NamingContract.h"
 #include "ShopFixture.h"
 
 #include "character/MyCharacterControl.h"
@@ -168,6 +169,21 @@ TEST(ShopWindow, PreviewHairIsOnTheInterfaceLayerUnderThePreviewHead) {
     EXPECT_EQ(hair->Parent(), g.Preview().hairTransform.Get());
     EXPECT_EQ(hair->GetTransform().LocalPosition(), Vec3(0));
     EXPECT_EQ(g.Preview().hairTransform->Layer(), Layers::NameToLayer("UI"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShopWindow, ShopObjectsAndCellPartsAreNamedAfterTheirFields) {
+    test::ShopGame g;
+    test::FieldNameCheck shop;
+    g.Shop().Fields(shop);
+    EXPECT_EQ(shop.checked, 4);
+    test::FieldNameCheck cell({"baseImage"});  // the cell's own backing, on the cell named by its place
+    g.Cell(1, 2).Fields(cell);
+    EXPECT_EQ(cell.checked, 5);
+    EXPECT_EQ(g.Cell(1, 2).baseImage->Owner().Name(), "ShopItem_1_2");
 }
 
 } // namespace
