@@ -26,6 +26,12 @@ public:
     static constexpr float ANGRY_TIME = 5.0f;
     static constexpr float ANGRY_CDTIME = 10.0f;
     static constexpr float ANGRY_STARTTIME = 2.0f;
+    // The finish.
+    static constexpr float FINISH_WALK_RATE = 0.4f;   // share of the walk vector covered per second
+    static constexpr int FOOD_PER_PUNCH = 50;
+    static constexpr int GOLD_PER_PUNCH = 5;
+    static constexpr float PUNCH_HIT_DELAY = 0.3f;    // from a punch's touch to its hit, game time
+    static constexpr float SLOW_MOTION_SCALE = 0.15f;
 
     // Scene settings.
     mp::Ref<mp::SceneObject> fightPoint;
@@ -183,6 +189,12 @@ public:
     void UpdatePants(const std::string& skinName);
     void UpdateShoes(const std::string& skinName);
 
+    // The finish: the stage is won once the sandbag's flight has ended.
+    void FinishStage();
+    void ShowHandEffect(const std::string& effectName);
+    // Normal punches allowed for a food value: one per 50, never fewer than one.
+    static int HitTimesFor(int stageFood);
+
 private:
     void UpdateMove();
     void UpdateRotation(float delta);
@@ -193,6 +205,10 @@ private:
     // The angry slider of the run HUD: its maximum and value.
     void SetCrazySlider(float maxValue, float value);
     void OnEnterEndPlant(mp::SceneObject& volume);
+    void UpdateToFinish();
+    void UpdateFight();
+    mp::Sequence PlayPunchSound(mp::Vec3 punchDir);
+    mp::Sequence PunchSandBagFly();
     void CrossFade(const char* clip);
     // Loses food on a hit, or dies when the food would not cover it.
     void HitCostingFood(mp::SceneObject* touched, const char* effect);

@@ -9,6 +9,7 @@
 #include "engine/services/Services.h"
 #include "engine/store/Settings.h"
 #include "engine/tween/TweenManager.h"
+#include "finish/MyLamps.h"
 #include "game/SoundMusicPlayer.h"
 #include "level/MyGameStage.h"
 #include "ui/MainUI.h"
@@ -54,6 +55,8 @@ void MyGameLogic::ResetStage() {
     m_curStageFood = static_cast<int>(START_FOODVALUE);
     m_curStageGold = 0;
     MyPushBox::pushBoxRange = MyPushBox::FIRST_RANGE;
+    // A stage where no lamp lights pays nothing, never the multiplier of the stage before.
+    m_curStageMultiple = 0;
     MainUI* ui = MainUI::Instance();
     ui->UpdateStageGold(false);
     ui->UpdateFoodValue();
@@ -65,6 +68,7 @@ void MyGameLogic::GenStage() {
     stage->m_curStage = m_curStage - 1;
     stage->ClearRoads();
     stage->GenRoads();
+    if (MyLamps::Exists()) MyLamps::Instance()->ResetLamps();
 }
 
 void MyGameLogic::NextStage() {

@@ -4,6 +4,7 @@
 #include "engine/assets/Fields.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Log.h"
+#include "finish/MySandBag.h"
 #include "ui/MainUI.h"
 
 using namespace mp;
@@ -123,7 +124,7 @@ void MyGameStage::GenRoads() {
         finishPlant->GetTransform().SetPosition(endPlant->GetTransform().Position() + d * finishSize);
         finishPlant->GetTransform().SetLocalRotation(Yaw(a));
     }
-    // The sandbag takes its resting place here once the finish area's sandbag is in the game.
+    if (sandBgPoint && MySandBag::Exists()) MySandBag::Instance()->SetPosition(sandBgPoint->GetTransform().Position());
     if (MainUI* ui = MainUI::Instance()) ui->UpdateDistanceSlider();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/UiTweens.h"
+#include "finish/MySuccessPanel.h"
 #include "game/MyGameLogic.h"
 #include "game/SoundMusicPlayer.h"
 #include "level/MyGameStage.h"
@@ -88,6 +89,12 @@ void MainUI::ShowFailPanel(bool bShow) {
     Show(setBtn, bShow);
 }
 
+void MainUI::ShowSuccessPanel(bool bShow) {
+    if (MySuccessPanel* panel = successPanel.Get()) panel->ShowPanel(bShow);
+    Show(goldPanel, bShow);
+    Show(setBtn, bShow);
+}
+
 void MainUI::ShowSetPanel(bool bShow) { Show(setPanel, bShow); }
 
 void MainUI::UpdateStage() {
@@ -105,8 +112,12 @@ void MainUI::OnStartBtnClick() {
     logic->rebornTime = 1;
     MyCharacterControl* character = MyCharacterControl::Instance();
     if (character->success()) {
+        // The won stage was never closed: build the next one and run it, rather than leave an idle
+        // runner on a run screen with nothing to press.
+        ShowSuccessPanel(false);
         logic->NextStage();
-        return;
+        character->ResetRun(false);
+        ShowRunPanel(true);  // the new stage's number and counters
     }
     character->StartRun();
 }
@@ -134,9 +145,7 @@ void MainUI::RebornCallBack() {
 
 void MainUI::OnNextBtnClick() {
     Click();
-    // The result panel closes here once it is part of the game; its gold display and settings button go now.
-    Show(goldPanel, false);
-    Show(setBtn, false);
+    ShowSuccessPanel(false);
     Show(setPanel, false);
     ShowRunPanel(false);
     MyGameLogic* logic = MyGameLogic::Instance();
@@ -144,6 +153,26 @@ void MainUI::OnNextBtnClick() {
     MyCharacterControl::Instance()->ResetRun(false);
     logic->NextStage();
     ShowStartPanel(true);
+}
+
+void MainUI::OnAwardBtnClick() {
+    Click();
+    if (MySuccessPanel* panel = successPanel.Get()) panel->PauseRate();
+    Show(waitAdPanel, true);
+    // No ad layer in the game yet: the video answers as one that failed to load.
+    OnRewardAdCallBack("RewardLoad", "NoAdLayer");
+}
+
+void MainUI::OnRewardAdCallBack(const std::string& callName, const std::string& message) {
+    if (callName == "RewardLoad" && message == "Loaded") return;
+    if (callName == "RewardAds" && message == "Complete") {
+        Show(waitAdPanel, false);
+        if (MySuccessPanel* panel = successPanel.Get()) panel->AwardAdGold();
+        return;
+    }
+    // A video that will pay nothing: the player goes on with the next button.
+    Show(waitAdPanel, false);
+    if (MySuccessPanel* panel = successPanel.Get()) panel->ResumeAfterFailedAd();
 }
 
 void MainUI::OnSetBtnClick() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class MySuccessPanel;
+
 class MainUI : public mp::SingletonComponent<MainUI> {
     MP_COMPONENT(MainUI)
 public:
@@ -46,6 +48,7 @@ public:
     mp::Ref<mp::Toggle> shakeToggle;
     mp::Ref<mp::Slider> distanceSlider;
     mp::Ref<mp::Slider> crazySlider;
+    mp::Ref<MySuccessPanel> successPanel;
     mp::Ref<mp::SceneObject> waitAdPanel;
     mp::Vec2 prgSize{168, 17};
     int lastStatusIdx = 3;
@@ -84,6 +87,7 @@ public:
         v("shakeToggle", shakeToggle);
         v("distanceSlider", distanceSlider);
         v("crazySlider", crazySlider);
+        v("successPanel", successPanel);
         v("waitAdPanel", waitAdPanel);
         v("prgSize", prgSize);
         v("lastStatusIdx", lastStatusIdx);
@@ -96,6 +100,7 @@ public:
         m("OnRebornBtnClick", &MainUI::OnRebornBtnClick);
         m("RebornCallBack", &MainUI::RebornCallBack);
         m("OnNextBtnClick", &MainUI::OnNextBtnClick);
+        m("OnAwardBtnClick", &MainUI::OnAwardBtnClick);
         m("OnSetBtnClick", &MainUI::OnSetBtnClick);
         m("OnShopBtnClick", &MainUI::OnShopBtnClick);
         m("OnMusicToggleChange", &MainUI::OnMusicToggleChange);
@@ -111,6 +116,7 @@ public:
     void ShowStartPanel(bool bShow);
     void ShowRunPanel(bool bShow);
     void ShowFailPanel(bool bShow);
+    void ShowSuccessPanel(bool bShow);
     void ShowSetPanel(bool bShow);
     void UpdateStage();
 
@@ -120,6 +126,9 @@ public:
     void OnRebornBtnClick();
     void RebornCallBack();
     void OnNextBtnClick();
+    void OnAwardBtnClick();
+    // The ad layer's answers while an award video is asked for.
+    void OnRewardAdCallBack(const std::string& callName, const std::string& message);
     void OnSetBtnClick();
     void OnShopBtnClick();
     void OnMusicToggleChange();

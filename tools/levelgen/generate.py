@@ -4,6 +4,7 @@ hand for a quick try, but the next run overwrites them.
 
     python3 tools/levelgen/generate.py
 """
+import finish
 import roads
 import scene
 import shop
@@ -19,6 +20,7 @@ if __name__ == "__main__":
     roads.pieces()
     roads.elements(FOOD_MODELS)
     roads.effects()
+    finish.content()
     roads.stage_table()
     shop.content()
     scene.scene()

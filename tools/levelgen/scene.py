@@ -3,6 +3,7 @@
 Interface objects are named after the MainUI fields that hold them; the controls no field holds are
 startBtn, nextBtn, awardBtn and shopBtn. Canvas units: 1080 x 1920, (0, 0) at the centre.
 """
+import finish
 import gold_floors_boxes
 import roads
 import shop
@@ -81,7 +82,7 @@ MAIN_UI_FIELDS = [
     "startNumber3", "startNumber2", "startNumber1", "foodPrgImage", "clickHandImage", "circleImage",
     "startPanel", "runPanel", "foodPanel", "clickPanel", "failPanel", "setPanel", "goldPanel",
     "restartBtn", "rebornBtn", "setBtn", "musicToggle", "soundToggle", "shakeToggle",
-    "distanceSlider", "crazySlider", "waitAdPanel",
+    "distanceSlider", "crazySlider", "successPanel", "waitAdPanel",
 ]
 
 
@@ -188,8 +189,10 @@ def canvas():
     # The ad manager's latest debug message; empty and unseen unless AdSdkManager.debug is on.
     ad_debug = label("AdDebugText", "", (0.5, 1.0), (0, -36), (1040, 56), 30, bold=False, outline_width=2.0)
 
-    children = [run_panel, food_panel, click_panel, start_panel, shop.panel(), gold_panel, fail_panel, set_panel, set_btn, countdown, wait_panel,
-                ad_debug]
+    success_panel, gold_end = finish.success_panel()
+
+    children = [run_panel, food_panel, click_panel, start_panel, success_panel, shop.panel(), gold_panel, fail_panel, set_panel,
+                set_btn, countdown, wait_panel, ad_debug, gold_end]
     main_ui = {"type": "MainUI", "dump": "ui", "uiCanvas": "/Canvas",
                "statusImages": [path for i in range(7) for path in paths_of(children, f"Face{i}", "/Canvas")]}
     main_ui.update({field: field_path(children, field, "/Canvas") for field in MAIN_UI_FIELDS})
@@ -222,6 +225,8 @@ def finish_area():
     ] + roads.side_walls(18, 2, half=6.0, right_layer=None) + [
         visual("Pillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 2), scale=(3.2, 3, 3.2)),
         obj("SandBgPoint", position=(0, 0, 6)),
+        finish.sandbag(),
+        finish.lamp_column(),
         obj("FightPoint", position=(0, 0, 3.6)),
         obj("Lihua1", position=(-5, 0.5, 9), active=False, children=[{"template": "Effects/Fireworks", "name": "Burst"}]),
         obj("Lihua2", position=(5, 0.5, 9), active=False, children=[{"template": "Effects/Fireworks", "name": "Burst"}]),
