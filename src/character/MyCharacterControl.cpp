@@ -43,7 +43,12 @@ Vec3 MyCharacterControl::GetHeadPosition() const {
 
 void MyCharacterControl::PostUpdate() {
     if (!m_bStart) return;
-    if (m_bEndRoad) return;  // past the end of the road the runner no longer steers
+    if (m_bEndRoad) {
+        // Past the end of the road the runner no longer steers: it walks to the fight point, then fights.
+        if (!m_bAtFinish) UpdateToFinish();
+        else if (!m_bEndFight) UpdateFight();
+        return;
+    }
     UpdateMove();
     if (!m_bStart || IsDestroyed()) return;  // a contact during the move may have ended the run
     UpdatePush();

@@ -310,6 +310,11 @@ void MainUI::AddToDump(nlohmann::json& section) {
              {"startNumber3", &startNumber3}, {"startNumber2", &startNumber2}, {"startNumber1", &startNumber1}})
         images[name] = *ref ? nlohmann::json((*ref)->Enabled() && (*ref)->Owner().ActiveInHierarchy()) : nlohmann::json(nullptr);
     section["countdownImages"] = images;
+    if (MySuccessPanel* panel = successPanel.Get()) {
+        nlohmann::json result = nlohmann::json::object();
+        panel->AddToDump(result);
+        section["successPanel"] = result;
+    }
     section["statusFace"] = lastStatusIdx;
     if (distanceSlider) section["distance"] = distanceSlider->Value();
     if (musicToggle) section["musicToggle"] = musicToggle->IsOn();

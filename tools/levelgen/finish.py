@@ -13,8 +13,8 @@ ROUNDED = "Meshes/Primitives/RoundedBox"
 CAPSULE = "Meshes/Primitives/Capsule"
 
 LAMPS = 39
-LAMP_W, LAMP_H = 3.4, 1.95  # 0.25 of gap under a 2.2 spacing
-COLUMN_POS = (-2.7, 0, 7.4)  # in the finish area; the bag stands at (0, 0, 6)
+LAMP_W, LAMP_H = 3.8, 1.95  # 0.25 of gap under a 2.2 spacing
+COLUMN_POS = (-2.95, 0, 7.4)  # in the finish area; the bag stands at (0, 0, 6)
 CHEST_HEIGHT = 87.4
 
 
@@ -40,7 +40,7 @@ def lamp_template():
         visual("Frame", ROUNDED, frame, position=(0, LAMP_H / 2 + 0.1, 0.12), scale=(LAMP_W + 0.25, LAMP_H + 0.1, 0.4)),
         visual("Body", ROUNDED, looks[0], position=(0, LAMP_H / 2 + 0.1, 0), scale=(LAMP_W, LAMP_H - 0.1, 0.5)),
         obj("Number", position=(0, LAMP_H / 2 + 0.1, -0.3), components=[
-            {"type": "TextMesh", "text": "x1", "characterSize": 1.45, "color": "#FFFFFF", "outlineColor": "#2E2A45",
+            {"type": "TextMesh", "text": "x1", "characterSize": 1.25, "color": "#FFFFFF", "outlineColor": "#2E2A45",
              "outlineWidth": 0.12, "bold": True}]),
     ]))
 
@@ -77,7 +77,7 @@ def sandbag():
         visual("BandLow", CYLINDER, band, position=(0, 0.55, 0), scale=(1.6, 0.16, 1.6)),
         visual("BandHigh", CYLINDER, band, position=(0, 2.3, 0), scale=(1.6, 0.16, 1.6)),
         visual("Top", SPHERE, leather, position=(0, 2.55, 0), scale=(1.55, 0.45, 1.55)),
-        visual("Star", "Meshes/Effects/Star", star, position=(0, 1.45, -0.8), rotation=(-90, 0, 0), scale=(0.9, 0.9, 0.9)),
+        visual("Star", "Meshes/Effects/Star", star, position=(0, 1.45, -0.78), scale=(0.9, 0.9, 0.9)),
     ])
     body = obj("Bag", components=[
         {"type": "Rigidbody", "isKinematic": True, "mass": 2},
@@ -172,15 +172,18 @@ def success_panel():
     canvas, so its local position is in the frame the coins move in)."""
     from scene import bind, button, image, label, rect, ui  # the interface's widget builders
 
-    arrow = ui("rateArrow", rect((0.5, 0.5), (180, 92), (80, 96)), image("UI/Success/rate_arrow"))
-    center = ui("centerPanel", rect((0.5, 0.5), (0, 30), (880, 960)), children=[
+    arrow = ui("rateArrow", rect((0.5, 0.5), (180, 70), (80, 96)), image("UI/Success/rate_arrow"))
+    # The scale keeps the arrow's units (its art is drawn one pixel per unit) and is shown larger.
+    scale = ui("RateScale", rect((0.5, 0.5), (0, -185), (500, 120)), image("UI/Success/rate_scale"), children=[arrow])
+    scale["scale"] = [1.3, 1.3, 1]
+    center = ui("centerPanel", rect((0.5, 0.5), (0, -10), (880, 820)), children=[
         ui("Backing", rect(stretch=True), image("UI/Panels/panel_success")),
-        label("Title", "REWARD", (0.5, 1.0), (0, -78), (700, 120), 76),
-        ui("Chest", rect((0.5, 0.5), (0, 205), (300, 262)), image("UI/Success/chest")),
-        ui("Coin", rect((0.5, 0.5), (-170, -10), (120, 120)), image("UI/Hud/coin")),
-        label("successGoldText", "0", (0.5, 0.5), (60, -10), (420, 150), 120, align="MiddleLeft", outline_width=6.0),
-        ui("RateScale", rect((0.5, 0.5), (0, -215), (500, 120)), image("UI/Success/rate_scale"), children=[arrow]),
-        label("Hint", "WATCH A VIDEO FOR A BONUS", (0.5, 0.5), (0, -345), (820, 70), 40),
+        label("Title", "REWARD", (0.5, 1.0), (0, -56), (700, 110), 70),
+        ui("Chest", rect((0.5, 0.5), (0, 175), (260, 228)), image("UI/Success/chest")),
+        ui("Coin", rect((0.5, 0.5), (-215, -10), (120, 120)), image("UI/Hud/coin")),
+        label("successGoldText", "0", (0.5, 0.5), (75, -10), (400, 150), 120, align="MiddleLeft", outline_width=6.0),
+        scale,
+        label("Hint", "WATCH A VIDEO FOR A BONUS", (0.5, 0.5), (0, -330), (820, 70), 40),
     ])
     panel = ui("successPanel", rect(stretch=True), {
         "type": "MySuccessPanel", "successStageText": "successStageText", "successGoldText": "centerPanel/successGoldText",
@@ -188,13 +191,13 @@ def success_panel():
         "nextBtn": "nextBtn", "centerPanel": "centerPanel", "goldEnd": "/Canvas/goldEnd",
     }, children=[
         ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#000000A0", raycast=True)),
-        ui("Rays", rect((0.5, 0.5), (0, 560), (1000, 1000)), image("UI/Success/rays", "#FFE082B0"),
+        ui("Rays", rect((0.5, 0.5), (0, 500), (1000, 1000)), image("UI/Success/rays", "#FFE082B0"),
            {"type": "Rotator", "degreesPerSecond": [0, 0, 24], "useRealTime": True}),
-        label("successStageText", "Stage 1", (0.5, 1.0), (0, -250), (900, 140), 96, outline_width=6.0),
-        ui("successImage", rect((0.5, 0.5), (0, 620), (800, 240)), image("UI/Success/success_banner")),
+        label("successStageText", "Stage 1", (0.5, 0.5), (0, 700), (420, 120), 84, outline_width=6.0),
+        ui("successImage", rect((0.5, 0.5), (0, 500), (800, 240)), image("UI/Success/success_banner")),
         center,
         button("awardBtn", "UI/Buttons/btn_award", (0.5, 0.5), (0, -560), (480, 180), ["OnAwardBtnClick"], "BONUS", 64),
-        button("nextBtn", "UI/Buttons/btn_next", (0.5, 0.5), (0, -770), (420, 160), ["OnNextBtnClick"], "NEXT", 60),
+        button("nextBtn", "UI/Buttons/btn_next", (0.5, 0.5), (0, -760), (420, 160), ["OnNextBtnClick"], "NEXT", 60),
     ], active=False)
     gold_end = ui("goldEnd", rect((1.0, 1.0), (-290, -120), (10, 10)))
     return panel, gold_end
