@@ -5,12 +5,11 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "finish/MySuccessPanel.h"
 #include "game/SingletonComponent.h"
 
 #include <string>
 #include <vector>
-
-class MySuccessPanel;
 
 class MainUI : public mp::SingletonComponent<MainUI> {
     MP_COMPONENT(MainUI)
