@@ -21,14 +21,16 @@ class GameWorld {
 public:
     static constexpr float kDt = 1.0f / 60.0f;
 
-    // `sets` are scene overrides as on the command line ("MyGameLogic.editorMode" = "true").
+    // `sets` are scene overrides as on the command line ("MyGameLogic.editorMode" = "true"); `ads` is a
+    // --ads mode of the simulated ad network.
     explicit GameWorld(std::vector<std::pair<std::string, std::string>> sets = {}, const std::filesystem::path& dataDir = {},
-                       std::vector<std::string> overlays = {}) {
+                       std::vector<std::string> overlays = {}, std::string ads = {}) {
         Options options;
         options.headless = true;
         options.dataDir = dataDir.empty() ? data.Path().string() : dataDir.string();
         options.sets = std::move(sets);
         options.assetDirs = std::move(overlays);
+        options.ads = std::move(ads);
         GameHost::ConfigureAssets(options, MP_ASSET_DIR);
         world = std::make_unique<World>();
         GameHost::LoadGame(*world, options);

@@ -186,6 +186,9 @@ void AdSdkManager::AddToDump(nlohmann::json& section) {
     section["fullScreenVideoAd"] = static_cast<bool>(fullScreenVideoAd);
     section["debugMessage"] = debugText ? debugText->text : "";
     section["splashShows"] = m_shows;
+    nlohmann::json network = nlohmann::json::object();
+    Service().AddToDump(network);
+    section["network"] = network;
 }
 
 // ---- splash listeners ----

@@ -21,12 +21,12 @@ public:
     // A caller waiting for a rewarded video hears "Error" after this long without an answer.
     static constexpr float REWARD_GIVE_UP_TIME = 15.0f;  // real seconds
     // The advertising service's Android-side splash manager.
-    static inline const std::string SPLASH_MANAGER_CLASS = "com/munchpunch/ads/SplashAdManager";
-    static inline const std::string SPLASH_MANAGER_FACTORY = "get";
-    static inline const std::string SPLASH_MANAGER_FACTORY_SIG = "()Lcom/munchpunch/ads/SplashAdManager;";
-    static inline const std::string SHOW_SPLASH_METHOD = "showSplashAd";
-    static inline const std::string SHOW_SPLASH_SIG = "(Landroid/content/Context;Ljava/lang/Object;)V";
-    static inline const std::string DESTROY_SPLASH_METHOD = "destroySplashView";
+    static inline const std::string SPLASH_MANAGER_CLASS = mp::splash_manager::kClass;
+    static inline const std::string SPLASH_MANAGER_FACTORY = mp::splash_manager::kFactory;
+    static inline const std::string SPLASH_MANAGER_FACTORY_SIG = mp::splash_manager::kFactorySignature;
+    static inline const std::string SHOW_SPLASH_METHOD = mp::splash_manager::kShow;
+    static inline const std::string SHOW_SPLASH_SIG = mp::splash_manager::kShowSignature;
+    static inline const std::string DESTROY_SPLASH_METHOD = mp::splash_manager::kDestroy;
 
     bool debug = true;
     mp::Ref<mp::Text> debugText;

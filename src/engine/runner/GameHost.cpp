@@ -8,6 +8,8 @@
 #include "engine/runner/Script.h"
 #include "engine/scene/World.h"
 #include "engine/services/Services.h"
+#include "engine/services/SimulatedAdNetwork.h"
+#include "engine/services/SimulatedBridge.h"
 #include "engine/store/Settings.h"
 #include "engine/anim/Animation.h"
 #include "engine/ui/Button.h"
@@ -78,9 +80,17 @@ ServiceSet::ServiceSet(ServiceSet&&) noexcept = default;
 ServiceSet& ServiceSet::operator=(ServiceSet&&) noexcept = default;
 ServiceSet::~ServiceSet() = default;
 
-void GameHost::InstallServices(World& world, const Options& /*options*/, ServiceSet given) {
+void GameHost::InstallServices(World& world, const Options& options, ServiceSet given) {
     Services& services = Services::Of(world);
     services.Install(std::move(given.haptics));
+    // Off the phone the simulated network plays the ads, its splash manager on a simulated Java side.
+    if (!given.ads && !given.bridge) {
+        auto bridge = std::make_unique<SimulatedBridge>();
+        auto network = std::make_unique<SimulatedAdNetwork>(world, ParseAdMode(options.ads).value_or(AdMode::Fill), options.seed);
+        network->ConnectBridge(*bridge);
+        given.ads = std::move(network);
+        given.bridge = std::move(bridge);
+    }
     services.Install(std::move(given.ads));
     services.Install(std::move(given.bridge));
 }

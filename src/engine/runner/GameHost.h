@@ -37,7 +37,8 @@ class GameHost {
 public:
     // Points the asset database at the built-in tree and the overlays of the options.
     static void ConfigureAssets(const Options& options, const std::filesystem::path& builtInRoot);
-    // Puts the services into the world: those given, the rest from the options (silent vibration, no bridge).
+    // Puts the services into the world: those given, the rest from the options (silent vibration; without
+    // an ad service or bridge given, the simulated network of --ads on a simulated Java side).
     static void InstallServices(World& world, const Options& options, ServiceSet given = {});
     // Installs the services, builds the scene "Scenes/main" into `world`, applies --set overrides, then
     // wakes it. Throws LoadError.

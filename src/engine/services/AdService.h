@@ -3,6 +3,8 @@
 #pragma once
 #include "engine/services/PlatformBridge.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -108,6 +110,17 @@ public:
     virtual void OnRewardVerify(bool rewardVerify, int rewardAmount, const std::string& rewardName) = 0;
 };
 
+// The service's Android-side splash manager: a static factory, a show taking the context and the splash
+// ad's Android-side object, and a destroy of the splash view taking the activity.
+namespace splash_manager {
+inline constexpr const char* kClass = "com/munchpunch/ads/SplashAdManager";
+inline constexpr const char* kFactory = "get";
+inline constexpr const char* kFactorySignature = "()Lcom/munchpunch/ads/SplashAdManager;";
+inline constexpr const char* kShow = "showSplashAd";
+inline constexpr const char* kShowSignature = "(Landroid/content/Context;Ljava/lang/Object;)V";
+inline constexpr const char* kDestroy = "destroySplashView";
+} // namespace splash_manager
+
 // Keys a loaded video ad's extra-info map is expected to hold.
 inline constexpr const char* kAdExpireTimestamp = "expireTimestamp";
 inline constexpr const char* kAdMaterialFromPreload = "materialMetaIsFromPreload";
@@ -180,6 +193,8 @@ public:
     virtual std::shared_ptr<AdNative> CreateAdNative() = 0;
     // Asks the player for the permissions the service needs, where they are missing.
     virtual void RequestPermissionIfNecessary() = 0;
+    // The service's own state for the dump lines (what is on screen); nothing by default.
+    virtual void AddToDump(nlohmann::json& /*section*/) const {}
 
     // The bridge: a callback from any thread waits here until the main thread's frame update runs it.
     void Post(std::function<void()> callback);
