@@ -1,6 +1,7 @@
 // Main interface: phase panels, control handlers, settings toggles, hint animations and the run HUD.
 #include "ui/MainUI.h"
 
+#include "ads/AdSdkManager.h"
 #include "character/MyCharacterControl.h"
 #include "engine/assets/Fields.h"
 #include "engine/core/Log.h"
@@ -159,20 +160,22 @@ void MainUI::OnAwardBtnClick() {
     Click();
     if (MySuccessPanel* panel = successPanel.Get()) panel->PauseRate();
     Show(waitAdPanel, true);
-    // No ad layer in the game yet: the video answers as one that failed to load.
-    OnRewardAdCallBack("RewardLoad", "NoAdLayer");
+    AdSdkManager* ads = AdSdkManager::Instance();
+    ads->AdsCallBackHandle = [this](const std::string& callName, const std::string& message) { OnRewardAdCallBack(callName, message); };
+    ads->LoadExpressRewardAd();
 }
 
 void MainUI::OnRewardAdCallBack(const std::string& callName, const std::string& message) {
-    if (callName == "RewardLoad" && message == "Loaded") return;
-    if (callName == "RewardAds" && message == "Complete") {
-        Show(waitAdPanel, false);
-        if (MySuccessPanel* panel = successPanel.Get()) panel->AwardAdGold();
+    if (callName == "RewardLoad" && message == "Loaded") {
+        AdSdkManager::Instance()->ShowExpressRewardAd();
         return;
     }
-    // A video that will pay nothing: the player goes on with the next button.
     Show(waitAdPanel, false);
-    if (MySuccessPanel* panel = successPanel.Get()) panel->ResumeAfterFailedAd();
+    AdSdkManager::Instance()->AdsCallBackHandle = nullptr;
+    MySuccessPanel* panel = successPanel.Get();
+    if (!panel) return;
+    if (callName == "RewardAds" && message == "Complete") panel->AwardAdGold();
+    else panel->ResumeAfterFailedAd();  // a video that pays nothing must not leave the player stuck
 }
 
 void MainUI::OnSetBtnClick() {

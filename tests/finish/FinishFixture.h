@@ -1,5 +1,7 @@
-// The real game scene brought to the end of stage 1: the runner set down just before the end plate.
+// The real game scene brought to the end of stage 1: the runner set down just before the end plate; the
+// scriptable ad network in the world's slot.
 #pragma once
+#include "FakeAdService.h"
 #include "GameWorld.h"
 
 #include "character/MyCharacterControl.h"
@@ -24,6 +26,9 @@ namespace mp::test {
 class FinishFixture : public ::testing::Test {
 protected:
     FinishFixture() {
+        auto fake = std::make_unique<FakeAdService>();
+        ads = fake.get();
+        InstallFakes(*g.world, std::move(fake), std::make_unique<FakeBridge>());
         g.Frame();
         logic = MyGameLogic::Instance();
         runner = MyCharacterControl::Instance();
@@ -94,6 +99,7 @@ protected:
     MyLamps* lamps = nullptr;
     MyFollowCamera* camera = nullptr;
     MySuccessPanel* panel = nullptr;
+    FakeAdService* ads = nullptr;
 };
 
 } // namespace mp::test

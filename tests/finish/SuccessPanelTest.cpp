@@ -1,9 +1,13 @@
 // The result panel on the real scene: payments, the coin shower, the rate arrow, the award and next buttons.
 #include "FinishFixture.h"
 
+#include "ads/AdSdkManager.h"
 #include "engine/scene/World.h"
+#include "engine/services/Services.h"
 #include "engine/store/Settings.h"
 #include "engine/tween/TweenManager.h"
+
+#include <functional>
 
 using namespace mp;
 
@@ -20,10 +24,20 @@ protected:
     bool Shown(const Ref<SceneObject>& o) const { return o && o->ActiveInHierarchy(); }
     float ArrowX() const { return panel->rateArrow->GetTransform().LocalPosition().x; }
     int Stored(const char* key) { return g.world->Prefs().GetInt(key, -1); }
-    // What the award button does up to the request: the arrow stops, the waiting panel shows.
+    // The award button pressed while the arrow stands where it is; the network has the request.
     void AskForVideo() {
-        panel->PauseRate();
-        ui->waitAdPanel->SetActive(true);
+        const size_t before = ads->rewardLoads.size();
+        ui->OnAwardBtnClick();
+        ASSERT_EQ(ads->rewardLoads.size(), before + 1);
+        EXPECT_TRUE(Shown(ui->waitAdPanel));
+    }
+    // The network fills the last request and the video comes on screen.
+    std::shared_ptr<test::FakeRewardAd> VideoShown() {
+        auto ad = ads->FillReward(ads->rewardLoads.size() - 1);
+        g.Frame();
+        EXPECT_EQ(ad->shows, 1) << "shown once it loaded";
+        EXPECT_TRUE(Shown(ui->waitAdPanel));
+        return ad;
     }
     // Runs until the swinging arrow stands in a zone of that rate.
     bool ArrowAtRate(int rate) {
@@ -109,11 +123,16 @@ TEST_F(SuccessPanelTest, TheFortyThreeFourExamplePaysOneTwentyThenOneSixtyAndMov
     AskForVideo();
     EXPECT_EQ(panel->successGoldText->text, "160") << "the bonus the stopped arrow would give";
     EXPECT_FALSE(Shown(panel->awardBtn));
+    EXPECT_FALSE(Shown(panel->nextBtn));
     const float stopped = ArrowX();
     g.Seconds(0.5);
     EXPECT_EQ(ArrowX(), stopped) << "the arrow stays stopped";
-    ui->OnRewardAdCallBack("RewardAds", "Complete");
+    auto ad = VideoShown();
+    ad->main->OnVideoComplete();
+    EXPECT_FALSE(Shown(ui->waitAdPanel));
     EXPECT_EQ(logic->m_curGold, purse + 280) << "(3 + 4) x 40 in all";
+    ad->main->OnAdClose();  // a later "Complete" of the same video reaches no one
+    EXPECT_EQ(logic->m_curGold, purse + 280);
     EXPECT_EQ(Stored("curgold"), purse + 280);
     g.Seconds(0.9);
     EXPECT_EQ(logic->m_curStage, 1);
@@ -126,33 +145,44 @@ TEST_F(SuccessPanelTest, TheFortyThreeFourExamplePaysOneTwentyThenOneSixtyAndMov
 
 TEST_F(SuccessPanelTest, AVideoThatPaysNothingGivesTheNextButtonBack) {
     struct Case {
-        const char* callName;
-        const char* message;
+        const char* name;
+        std::function<void()> answer;
     };
-    for (const Case c : {Case{"RewardLoad", "Failed"}, Case{"RewardAds", "Skip"}, Case{"RewardAds", "Error"},
-                         Case{"RewardAds", "Close"}}) {
-        SCOPED_TRACE(std::string(c.callName) + "/" + c.message);
+    const Case cases[] = {
+        {"no fill", [this] { ads->FailReward(ads->rewardLoads.size() - 1, 20001, "no fill"); }},
+        {"skipped", [this] { VideoShown()->main->OnVideoSkip(); }},
+        {"play-again error", [this] { VideoShown()->again->OnVideoError(); }},
+        {"never answered", [this] { g.Seconds(AdSdkManager::REWARD_GIVE_UP_TIME + 0.5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Won(30, 2);
         g.Seconds(1.6);
+        const int purse = logic->m_curGold;
         ASSERT_TRUE(ArrowAtRate(5));
         AskForVideo();
         EXPECT_EQ(panel->successGoldText->text, "150");
-        ui->OnRewardAdCallBack(c.callName, c.message);
+        c.answer();
+        g.Frame();
         EXPECT_FALSE(Shown(ui->waitAdPanel));
+        EXPECT_FALSE(AdSdkManager::Instance()->AdsCallBackHandle) << "the listener is dropped";
         EXPECT_TRUE(Shown(panel->nextBtn));
         EXPECT_EQ(panel->nextBtn->GetTransform().LocalScale().x, 1);
         EXPECT_FALSE(Shown(panel->awardBtn)) << "no second try";
         EXPECT_EQ(panel->successGoldText->text, "60") << "the gold that was paid";
+        EXPECT_EQ(logic->m_curGold, purse);
         ui->ShowSuccessPanel(false);
         runner->ResetRun(false);
     }
 }
 
-TEST_F(SuccessPanelTest, TheAwardButtonWithoutAnAdLayerBehavesAsAFailedVideo) {
+TEST_F(SuccessPanelTest, TheAwardButtonWithoutAnAdNetworkBehavesAsAFailedVideo) {
+    Services::Of(*g.world).Install(std::unique_ptr<AdService>());
     Won(30, 2);
     g.Seconds(5);
     const int purse = logic->m_curGold;
     g.Press("awardBtn");
+    g.Frame();
     EXPECT_FALSE(Shown(ui->waitAdPanel));
     EXPECT_TRUE(Shown(panel->nextBtn));
     EXPECT_FALSE(Shown(panel->awardBtn));
@@ -186,7 +216,7 @@ TEST_F(SuccessPanelTest, LeavingBeforeThePaymentStillPaysTheBaseOnce) {
     g.Seconds(0.3);
     ASSERT_TRUE(ArrowAtRate(5));
     AskForVideo();
-    ui->OnRewardAdCallBack("RewardAds", "Complete");  // a video that came back before the centre zoomed in
+    VideoShown()->main->OnVideoComplete();  // a video that came back before the centre zoomed in
     EXPECT_EQ(logic->m_curGold, purse + 200);
     g.Seconds(1.1);
     EXPECT_EQ(logic->m_curStage, 2);
