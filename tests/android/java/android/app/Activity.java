@@ -1,0 +1,4 @@
+// Stands in for the phone's activity class.
+package android.app;
+
+public class Activity extends android.content.Context {}
