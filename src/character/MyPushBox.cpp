@@ -13,7 +13,24 @@ using namespace mp;
 
 MP_REGISTER_COMPONENT(MyPushBox);
 
+namespace {
+// The dump's "pushBoxes" section: every box of the road with what is left on it, and how many burst.
+nlohmann::json DumpBoxes(World& world) {
+    nlohmann::json boxes = nlohmann::json::array();
+    for (SceneObject* o : world.FindObjectsWithTag("MyPushBox")) {
+        MyPushBox* box = o->GetComponent<MyPushBox>();
+        if (!box || o->IsDestroyed()) continue;
+        boxes.push_back({{"name", o->Path()}, {"number", box->m_lastValue}, {"value", box->m_curBoxValue},
+                         {"push", box->m_bPush}, {"transparent", box->m_bTransparent},
+                         {"position", FieldCodec<Vec3>::Write(o->GetTransform().Position())}});
+    }
+    return {{"boxes", boxes}, {"burst", MyPushBox::burstThisStage}};
+}
+} // namespace
+
 void MyPushBox::OnStart() {
+    World& world = GetWorld();
+    world.SetDumpSection("pushBoxes", [&world] { return DumpBoxes(world); });
     const int v = GetWorld().Rng().Range(4, pushBoxRange);
     m_boxValue = m_curBoxValue = static_cast<float>(v);
     m_lastValue = v;
@@ -39,6 +56,7 @@ void MyPushBox::PostUpdate() {
         m_bPush = false;
         ShowEffect("pushbox_broken", t.Position() + Vec3(0, 2.5f, 0));
         GetWorld().Destroy(&Owner());
+        ++burstThisStage;
     } else {
         ShowNumber(std::to_string(n));
     }

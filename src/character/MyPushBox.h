@@ -13,6 +13,13 @@ public:
     static constexpr int FIRST_RANGE = 12;
     static constexpr int LAST_RANGE = 48;
     static inline int pushBoxRange = FIRST_RANGE;
+    // Boxes burst since the stage was built (for the dump).
+    static inline int burstThisStage = 0;
+    // Back to the first box of a stage.
+    static void ResetStage() {
+        pushBoxRange = FIRST_RANGE;
+        burstThisStage = 0;
+    }
 
     mp::Ref<mp::TextMesh> numberTxt;
     mp::Ref<mp::SceneObject> box;   // opaque model
