@@ -94,11 +94,12 @@ TEST_F(PushBoxTest, TouchesFromTheSideOrOnTheEdgeStartNothing) {
     EXPECT_FALSE(runner->m_bPush);
     EXPECT_FALSE(runner->m_curPushBox);
     EXPECT_FALSE(flank->m_bPush);
-    g.world->DestroyNow(&flank->Owner());
 
     // Straight on, but on the vertical edge of the face: the runner slides off it.
     touches->hits.clear();
-    MyPushBox* edge = BoxAhead({kPadX, 0, 20}, 0, 3.0f, -1.35f);
+    const float halfWidth = flank->GetComponent<BoxCollider>()->Size().x / 2;
+    g.world->DestroyNow(&flank->Owner());
+    MyPushBox* edge = BoxAhead({kPadX, 0, 20}, 0, 3.0f, -(halfWidth + 0.15f));
     EXPECT_FALSE(RunUntilPushing(1.5));
     EXPECT_FALSE(touches->hits.empty()) << "the edge was touched";
     EXPECT_FLOAT_EQ(edge->m_curBoxValue, edge->m_boxValue);
