@@ -14,7 +14,7 @@ CAPSULE = "Meshes/Primitives/Capsule"
 
 LAMPS = 39
 LAMP_W, LAMP_H = 3.8, 1.95  # 0.25 of gap under a 2.2 spacing
-COLUMN_POS = (-2.95, 0, 7.4)  # in the finish area; the bag stands at (0, 0, 6)
+COLUMN_POS = (-2.95, 0, 6)  # in the finish area, level with the bag at (0, 0, 6)
 CHEST_HEIGHT = 87.4
 
 
@@ -179,9 +179,9 @@ def success_panel():
     center = ui("centerPanel", rect((0.5, 0.5), (0, -10), (880, 820)), children=[
         ui("Backing", rect(stretch=True), image("UI/Panels/panel_success")),
         label("Title", "REWARD", (0.5, 1.0), (0, -56), (700, 110), 70),
-        ui("Chest", rect((0.5, 0.5), (0, 175), (260, 228)), image("UI/Success/chest")),
-        ui("Coin", rect((0.5, 0.5), (-215, -10), (120, 120)), image("UI/Hud/coin")),
-        label("successGoldText", "0", (0.5, 0.5), (75, -10), (400, 150), 120, align="MiddleLeft", outline_width=6.0),
+        ui("Chest", rect((0.5, 0.5), (0, 190), (260, 228)), image("UI/Success/chest")),
+        ui("Coin", rect((0.5, 0.5), (-215, 25), (120, 120)), image("UI/Hud/coin")),
+        label("successGoldText", "0", (0.5, 0.5), (75, 25), (400, 150), 120, align="MiddleLeft", outline_width=6.0),
         scale,
         label("Hint", "WATCH A VIDEO FOR A BONUS", (0.5, 0.5), (0, -330), (820, 70), 40),
     ])
