@@ -1,6 +1,7 @@
 // A shop cell: drawing its state and the tap that tries on, puts on, buys or unlocks by video.
 #include "shop/MyShopItem.h"
 
+#include "ads/AdSdkManager.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Fields.h"
 #include "engine/render/Texture.h"
@@ -20,6 +21,10 @@ void ShowSprite(const Ref<Image>& image, const std::string& path) {
 }
 void Show(const Ref<Image>& image, bool bShow) {
     if (Image* i = image.Get()) i->Owner().SetActive(bShow);
+}
+void ShowWaitPanel(bool bShow) {
+    if (MainUI* ui = MainUI::Instance())
+        if (SceneObject* panel = ui->waitAdPanel.Get()) panel->SetActive(bShow);
 }
 std::string SpriteName(const Ref<Image>& image) {
     const Image* i = image.Get();
@@ -100,11 +105,26 @@ void MyShopItem::OnClickItem() {
 
 void MyShopItem::AdActiveSkin() {
     if (m_curvalue >= m_avalue) return;
+    AdSdkManager* ads = AdSdkManager::Instance();
+    if (!ads) return;
+    ShowWaitPanel(true);
+    // The slot holds a handle to the cell, not the cell: a result after the cell is gone reaches nobody.
+    Ref<MyShopItem> self(this);
+    ads->AdsCallBackHandle = [self](const std::string& callName, const std::string& message) {
+        if (MyShopItem* item = self.Get()) item->OnRewardAdCallBack(callName, message);
+    };
+    ads->LoadExpressRewardAd();
 }
 
 void MyShopItem::OnRewardAdCallBack(const std::string& callName, const std::string& message) {
-    (void)callName;
-    (void)message;
+    AdSdkManager* ads = AdSdkManager::Instance();
+    if (callName == "RewardLoad" && message == "Loaded") {
+        if (ads) ads->ShowExpressRewardAd();
+        return;
+    }
+    ShowWaitPanel(false);
+    if (ads) ads->AdsCallBackHandle = nullptr;
+    if (callName == "RewardAds" && message == "Complete") MyShopPanel::Instance()->AddAdValue(m_tab, m_idx);
 }
 
 void MyShopItem::AddToDump(nlohmann::json& section) {

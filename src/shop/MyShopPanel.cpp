@@ -114,10 +114,12 @@ void MyShopPanel::AddSkinAmount(int tab, int idx) {
 void MyShopPanel::AddAdValue(int tab, int idx) {
     const int n = GetAdValue(tab, idx) + 1;
     m_saveData[SkinKey("ad_", tab, idx)] = n;
-    SaveData();
     const json* entry = Entry(tab, idx);
-    if (entry && n < IntAt(*entry, "avalue", 0)) UpdateSkinItems();
-    else AddSkinAmount(tab, idx);
+    // The last video and the skin it earns are stored in one write: a game killed between two writes
+    // would keep a count that asks for no more videos and a skin never owned.
+    if (!entry || n >= IntAt(*entry, "avalue", 0)) m_saveData[SkinKey("am_", tab, idx)] = GetSkinAmount(tab, idx) + 1;
+    SaveData();
+    UpdateSkinItems();
 }
 
 void MyShopPanel::BuySkin(int tab, int idx, int price) {
