@@ -1,7 +1,6 @@
 // The shop's window side: tab toggles, the cells of every tab, opening and refreshing, the dump section.
 #include "engine/assets/SceneLoader.h"
 #include "engine/scene/World.h"
-#include "engine/ui/GridLayout.h"
 #include "game/MyGameLogic.h"
 #include "shop/MyShopItem.h"
 #include "shop/MyShopPanel.h"
@@ -65,9 +64,6 @@ MyShopItem* MyShopPanel::AddShopItem() {
 void MyShopPanel::SwtichItems() {
     for (const Ref<MyShopItem>& ref : m_shopItemList)
         if (MyShopItem* item = ref.Get()) item->Owner().SetActive(item->Tab() == m_curTab);
-    // The grid closes up over the hidden cells at once, so a tap this frame lands where it is drawn.
-    if (SceneObject* list = shopItemList.Get())
-        if (GridLayout* grid = list->GetComponent<GridLayout>()) grid->Arrange();
 }
 
 void MyShopPanel::SetActive() {
