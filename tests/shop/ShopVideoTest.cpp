@@ -3,6 +3,7 @@
 #include "ShopFixture.h"
 
 #include "ads/AdSdkManager.h"
+#include "engine/services/Services.h"
 #include "ui/MainUI.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ public:  // the cases below reach in
     void Launch(const test::StoredValues& stored = {}, bool fakeAds = true) {
         g.reset();  // one game at a time: the singletons are the game's
         g = std::make_unique<test::ShopGame>(stored);
+        if (!fakeAds) Services::Of(*g->game->world).Install(std::unique_ptr<AdService>());
         if (fakeAds) {
             auto service = std::make_unique<test::FakeAdService>();
             ads = service.get();
