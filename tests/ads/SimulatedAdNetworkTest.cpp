@@ -114,6 +114,7 @@ TEST(SimulatedAdNetworkTest, TheViewerSkipsOnceTheSkipIsOffered) {
     caller.Ask();
     g.Seconds(2);
     g.Press(SimulatedAdNetwork::kSkipButton);
+    Network(g).PressVideoSkip();
     g.Frame();
     EXPECT_TRUE(Live(g, SimulatedAdNetwork::kOverlay)) << "too early: the press does nothing";
     g.Seconds(4);

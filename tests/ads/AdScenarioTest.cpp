@@ -1,0 +1,85 @@
+// The game with the simulated network of each --ads mode: the result panel's award button pays its bonus
+// only for a watched video, the player always gets on to the next stage, and the splash of a second launch.
+#include "GameRun.h"
+#include "GameWorld.h"
+
+#include "ads/AdSdkManager.h"
+#include "character/MyCharacterControl.h"
+#include "engine/services/SimulatedAdNetwork.h"
+#include "finish/MySuccessPanel.h"
+#include "game/MyGameLogic.h"
+#include "ui/MainUI.h"
+
+#include <gtest/gtest.h>
+
+using namespace mp;
+using namespace mp::test;
+
+namespace {
+bool Shown(const Ref<SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+
+// Runs until `done` holds; false if it never does within `limit` seconds.
+template <class F>
+bool RunUntil(GameWorld& g, F done, double limit) {
+    for (int i = 0; i < static_cast<int>(limit * 60) && !done(); ++i) g.Frame();
+    return done();
+}
+} // namespace
+
+TEST(AdScenarioTest, AwardButtonPaysOnlyForAWatchedVideoAndThePlayerGoesOn) {
+    struct Case { const char* mode; bool pays; };
+    const Case cases[] = {{"fill", true}, {"nofill", false}, {"skip", false}, {"fail", false}, {"slow", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        GameWorld g({}, {}, {}, c.mode);
+        g.Seconds(0.5);
+        MyGameLogic* logic = MyGameLogic::Instance();
+        MainUI* ui = MainUI::Instance();
+        MySuccessPanel* panel = ui->successPanel.Get();
+        ASSERT_NE(panel, nullptr);
+        g.Press("startBtn");
+        logic->m_curStageGold = 30;
+        logic->m_curStageMultiple = 2;
+        MyCharacterControl::Instance()->FinishStage();
+        ui->ShowSuccessPanel(true);
+        g.Seconds(2);
+        const int purse = logic->m_curGold;
+        ASSERT_TRUE(Shown(panel->awardBtn));
+        g.Press("awardBtn");
+        EXPECT_TRUE(Shown(ui->waitAdPanel));
+        const int bonus = std::stoi(panel->successGoldText->text);
+        ASSERT_TRUE(RunUntil(g, [&] { return !Shown(ui->waitAdPanel); }, AdSdkManager::REWARD_GIVE_UP_TIME + 15))
+            << "the waiting panel comes down";
+        EXPECT_FALSE(AdSdkManager::Instance()->AdsCallBackHandle);
+        if (c.pays) {
+            EXPECT_EQ(logic->m_curGold, purse + bonus);
+            EXPECT_TRUE(RunUntil(g, [&] { return logic->m_curStage == 2; }, 3)) << "moves on by itself";
+        } else {
+            EXPECT_EQ(logic->m_curGold, purse);
+            ASSERT_TRUE(Shown(panel->nextBtn));
+            g.Seconds(6);  // whatever the network still does with its view
+            g.Press("nextBtn");
+            EXPECT_EQ(logic->m_curStage, 2);
+            EXPECT_EQ(logic->m_curGold, purse) << "nothing paid later either";
+        }
+    }
+}
+
+// The real binary: the splash shows on the second launch only, and the game starts under it afterwards.
+TEST(AdScenarioTest, SplashOnTheSecondLaunchNotTheFirst) {
+    TempDir data;
+    const nlohmann::json events = {{{"t", 1.5}, {"dump", true}}, {{"t", 7}, {"dump", true}}};
+    const std::string args = "--ads fill --seconds 7.1 --data-dir " + data.Path().string() + " --script " + WriteScript(data.Path(), events);
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE("launch " + std::to_string(launch));
+        const GameRun run = RunGame(args);
+        ASSERT_EQ(run.exitCode, 0);
+        const auto lines = run.Lines();
+        ASSERT_EQ(lines.size(), 2u);
+        const auto& network = lines[0]["ads"]["network"];
+        EXPECT_EQ(network["started"], true);
+        EXPECT_EQ(network["splash"].is_null(), launch == 1);
+        EXPECT_EQ(lines[0]["ads"]["splashShows"], launch == 1 ? 0 : 1);
+        EXPECT_TRUE(lines[1]["ads"]["network"]["splash"].is_null()) << "gone once its time was over";
+    }
+}
