@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace mp;
 using namespace mp::test;
 
@@ -81,5 +83,44 @@ TEST(AdScenarioTest, SplashOnTheSecondLaunchNotTheFirst) {
         EXPECT_EQ(network["splash"].is_null(), launch == 1);
         EXPECT_EQ(lines[0]["ads"]["splashShows"], launch == 1 ? 0 : 1);
         EXPECT_TRUE(lines[1]["ads"]["network"]["splash"].is_null()) << "gone once its time was over";
+    }
+}
+
+// The real binary: a video skin of the shop is owned after its number of watched videos; skipped ones
+// count for nothing.
+TEST(AdScenarioTest, VideoSkinUnlocksAfterItsNumberOfVideos) {
+    std::ifstream catalogue(std::string(MP_ASSET_DIR) + "/Configs/shop.json");
+    const auto skins = nlohmann::json::parse(catalogue).at("tab_0");
+    int idx = -1;
+    for (size_t i = 0; i < skins.size() && idx < 0; ++i)
+        if (skins[i].at("atype") == 2) idx = static_cast<int>(i);
+    ASSERT_GE(idx, 0) << "the first tab has a video skin";
+    const int need = skins[idx].at("avalue").get<int>();
+    const std::string cell = "ShopItem_0_" + std::to_string(idx);
+    // One tap per video, each once the last view has gone; a dump before each tap and at the end.
+    constexpr double kPerVideo = 16;
+    for (const char* mode : {"fill", "skip"}) {
+        SCOPED_TRACE(mode);
+        TempDir data;
+        nlohmann::json events = {{{"t", 1}, {"press", "shopBtn"}}};
+        for (int n = 0; n <= need; ++n) {
+            const double t = 1.5 + n * kPerVideo;
+            events.push_back({{"t", t - 0.2}, {"dump", true}});
+            if (n < need) events.push_back({{"t", t}, {"press", cell}});
+        }
+        const GameRun run = RunGame(std::string("--ads ") + mode + " --data-dir " + data.Path().string() + " --script " +
+                                    WriteScript(data.Path(), events));
+        ASSERT_EQ(run.exitCode, 0);
+        const auto lines = run.Lines();
+        ASSERT_EQ(lines.size(), static_cast<size_t>(need + 1));
+        const bool fill = std::string(mode) == "fill";
+        for (int n = 0; n <= need; ++n) {
+            SCOPED_TRACE("before video " + std::to_string(n + 1));
+            const auto& c = lines[n]["shop"]["cells"][idx];
+            ASSERT_EQ(c["name"], cell);
+            EXPECT_EQ(c["curvalue"], fill ? n : 0);
+            EXPECT_EQ(c["amount"], fill && n == need ? 1 : 0);
+            EXPECT_EQ(lines[n]["ui"]["panels"]["waitAdPanel"], false);
+        }
     }
 }
