@@ -69,20 +69,21 @@ WINDOW = PANEL + "/Window"
 
 
 def panel():
-    """The shop window, hidden until the shop button opens it. The preview figure stands on the podium, on
-    the "UI" layer in front of the canvas so the interface camera draws it over the window."""
-    preview = obj("uiCharactor", position=(0, -160, -400), rotation=(0, 200, 0), scale=(205, 205, 205), layer=w.UI_LAYER,
+    """The shop window, hidden until the shop button opens it, hung from the top below the purse so the purse
+    shows on any screen. The preview figure stands on the podium, on the "UI" layer in front of the canvas so
+    the interface camera draws it over the window."""
+    preview = obj("uiCharactor", position=(0, -160, -400), rotation=(0, 160, 0), scale=(205, 205, 205), layer=w.UI_LAYER,
                   components=[{"type": "MyUICharactor", "hairTransform": WINDOW + "/Preview/uiCharactor/Figure/Body/Hips/Head/Hair"}],
                   children=[{"template": "Characters/Preview", "name": "Figure"}])
-    window = w.ui("Window", w.rect((0.5, 0.5), (0, 60), (1000, 1480)), w.image("UI/Shop/window_bg", raycast=True), children=[
+    window = w.ui("Window", w.rect((0.5, 1.0), (0, -180 - 720), (1000, 1440)), w.image("UI/Shop/window_bg", raycast=True), children=[
         w.label("Title", "SHOP", (0.5, 1.0), (0, -72), (600, 120), 84, outline_width=6.0),
         w.button("shopCloseBtn", "UI/Buttons/btn_close", (1.0, 1.0), (-76, -72), (104, 104), ["OnShopBtnClick"]),
-        w.ui("Preview", w.rect((0.5, 1.0), (0, -430), (600, 540)), w.image("UI/Shop/preview_bg"), children=[preview]),
-        w.ui("shopToggleGroup", w.rect((0.5, 1.0), (0, -770), (920, 116)), {"type": "ToggleGroup", "allowSwitchOff": False},
+        w.ui("Preview", w.rect((0.5, 1.0), (0, -422), (600, 530)), w.image("UI/Shop/preview_bg"), children=[preview]),
+        w.ui("shopToggleGroup", w.rect((0.5, 1.0), (0, -752), (920, 116)), {"type": "ToggleGroup", "allowSwitchOff": False},
              children=[tab_toggle(t, kind, WINDOW + "/shopToggleGroup") for t, kind in enumerate(TABS)]),
-        w.ui("shopItemList", w.rect((0.5, 1.0), (0, -1110), (940, 2 * CELL[1] + GRID_SPACING[1])),
+        w.ui("shopItemList", w.rect((0.5, 1.0), (0, -1077), (940, 2 * CELL[1] + GRID_SPACING[1])),
              {"type": "GridLayout", "columns": 4, "cellSize": list(CELL), "spacing": list(GRID_SPACING)}),
-        w.label("Hint", "Tap a skin to try it on", (0.5, 0.0), (0, 60), (900, 70), 44),
+        w.label("Hint", "Tap a skin to try it on", (0.5, 0.0), (0, 70), (900, 52), 36),
     ])
     return w.ui("shopPanel", w.rect(stretch=True), children=[
         w.ui("Dim", w.rect(stretch=True), w.image("UI/Panels/dim", "#00000099", raycast=True)),
