@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,29 +40,46 @@ protected:
 constexpr int kTab = 1, kIdx = 1;
 const std::string kCell = "ShopItem_1_1";
 
+// Stage 1 run straight with steady taps, its result paid, then the shop: the purse a won stage leaves.
+json WinStageOneThen(const json& after) {
+    json events = json::array({{{"t", 0.5}, {"press", "startBtn"}}});
+    for (double t = 1.0; t < 44; t += 0.25) {
+        events.push_back({{"t", std::round(t * 100) / 100}, {"down", {0.5, 0.3}}});
+        events.push_back({{"t", std::round((t + 0.05) * 100) / 100}, {"up", {0.5, 0.3}}});
+    }
+    events.push_back({{"t", 44.5}, {"dump", true}});
+    events.push_back({{"t", 45}, {"press", "nextBtn"}});
+    for (json e : after) {
+        e["t"] = e["t"].get<double>() + 45;
+        events.push_back(e);
+    }
+    return events;
+}
+
 TEST_F(ShopScenarioTest, SkinBoughtWithAStagesWinningsIsWornAndOwnedAfterARestart) {
-    const int purse = 400;  // about what one stage with a fair finish pays
-    StorePurse(purse);
-    const auto first = Play(json::array({{{"t", 0.3}, {"press", "shopBtn"}},
-                                          {{"t", 0.6}, {"press", "Tab1"}},
-                                          {{"t", 0.7}, {"dump", true}},
-                                          {{"t", 0.9}, {"press", kCell}},
-                                          {{"t", 1.1}, {"dump", true}},
-                                          {{"t", 1.3}, {"press", kCell}},
-                                          {{"t", 1.5}, {"press", "shopCloseBtn"}},
-                                          {{"t", 1.7}, {"dump", true}}}));
-    ASSERT_EQ(first.size(), 3u);
-    const json before = Cell(first[0], kIdx);
+    const auto first = Play(WinStageOneThen(json::array({{{"t", 0.3}, {"press", "shopBtn"}},
+                                                          {{"t", 0.6}, {"press", "Tab1"}},
+                                                          {{"t", 0.7}, {"dump", true}},
+                                                          {{"t", 0.9}, {"press", kCell}},
+                                                          {{"t", 1.1}, {"dump", true}},
+                                                          {{"t", 1.3}, {"press", kCell}},
+                                                          {{"t", 1.5}, {"press", "shopCloseBtn"}},
+                                                          {{"t", 1.7}, {"dump", true}}})));
+    ASSERT_EQ(first.size(), 4u);
+    ASSERT_TRUE(first[0]["character"]["m_bSuccess"].get<bool>()) << "stage 1 is won";
+    const int purse = first[0]["logic"]["m_curGold"];
+    const json before = Cell(first[1], kIdx);
     ASSERT_EQ(before["atype"], 1);
     const int price = before["avalue"];
-    ASSERT_LE(price, purse);
+    ASSERT_LE(price, purse) << "one won stage buys the first skin for sale";
+    EXPECT_EQ(first[1]["logic"]["m_curStage"], 2);
     EXPECT_EQ(before["active"], "UI/Shop_Gold");
-    EXPECT_EQ(first[1]["logic"]["m_curGold"], purse - price);
-    EXPECT_EQ(first[1]["ui"]["texts"]["goldText"], std::to_string(purse - price));
-    EXPECT_EQ(Cell(first[1], kIdx)["state"], "UI/Font/Unlock");
-    EXPECT_EQ(first[1]["character"]["m_curClothes"], "clothes_1") << "bought, not yet worn";
-    EXPECT_EQ(first[2]["character"]["m_curClothes"], "clothes_2");
-    EXPECT_EQ(first[2]["shop"]["open"], false);
+    EXPECT_EQ(first[2]["logic"]["m_curGold"], purse - price);
+    EXPECT_EQ(first[2]["ui"]["texts"]["goldText"], std::to_string(purse - price));
+    EXPECT_EQ(Cell(first[2], kIdx)["state"], "UI/Font/Unlock");
+    EXPECT_EQ(first[2]["character"]["m_curClothes"], "clothes_1") << "bought, not yet worn";
+    EXPECT_EQ(first[3]["character"]["m_curClothes"], "clothes_2");
+    EXPECT_EQ(first[3]["shop"]["open"], false);
 
     const auto second = Play(json::array({{{"t", 0.2}, {"dump", true}}, {{"t", 0.3}, {"press", "shopBtn"}},
                                            {{"t", 0.5}, {"press", "Tab1"}}, {{"t", 0.7}, {"dump", true}}}));

@@ -8,19 +8,20 @@ from common import obj, write
 
 TABS = ["hair", "clothes", "pants", "shoes"]
 
-# Prices in gold. A won stage pays its stage gold (about 40 to 70: coins on the road plus 5 a punch)
-# times the lamp multiplier, x2 to x8 for most finishes and up to x20, so a stage brings a few hundred:
-# the first skin for sale is one or two stages away, the dearest about ten.
+# Prices in gold. A stage run straight down the middle with steady taps at the finish (16 stages, default seed,
+# editorMode on each) wins 10 of them and pays 150 to 1180, 670 on average: stage gold 25 to 59 times lamps
+# x6 to x20. A player who steers for coins earns more, and the video bonus adds up to five times the stage
+# gold. So the first skin for sale is about one stage away and the dearest six to eight.
 SALE = [
     # (atype, avalue): 1 gold price, 2 videos to watch, 3 not sold (the starter, owned from the first run)
     (3, 0),
-    (1, 300),
+    (1, 500),
     (2, 2),
-    (1, 600),
     (1, 1000),
+    (1, 1800),
     (2, 3),
-    (1, 1600),
-    (1, 2500),
+    (1, 3000),
+    (1, 5000),
 ]
 
 CELL = (220, 257)   # the cell art is 240 x 280, drawn a little smaller so four fit across
