@@ -229,3 +229,71 @@ TEST(SimulatedAdNetworkTest, RandomOrdersAndTimingsNeverGrantTwiceNorLeaveThePan
     EXPECT_GT(granted, kRequests / 4) << "rewards do come";
     EXPECT_GT(skipped, 0);
 }
+
+TEST(SimulatedAdNetworkTest, TheShippedSceneKeepsDebugOutputOffTheScreen) {
+    TempDir dir;
+    { GameWorld first({}, dir.Path()); first.Seconds(1); }
+    GameWorld g({}, dir.Path());  // a splash and its events
+    g.Seconds(3);
+    AdSdkManager* m = AdSdkManager::Instance();
+    EXPECT_FALSE(m->debug);
+    ASSERT_TRUE(m->debugText);
+    EXPECT_EQ(m->debugText->text, "");
+}
+
+TEST(SimulatedAdNetworkTest, ATapOnTheSplashOpensTheAdAndDestroysTheView) {
+    TempDir dir;
+    { GameWorld first({}, dir.Path()); first.Seconds(1); }
+    GameWorld g({{"AdSdkManager.debug", "true"}}, dir.Path());
+    g.Seconds(1.5);
+    ASSERT_TRUE(Live(g, SimulatedAdNetwork::kSplashOverlay));
+    LogCapture log;
+    g.Press(SimulatedAdNetwork::kSplashBody);
+    g.Frame();
+    EXPECT_TRUE(log.Contains("splash Ad OnAdClicked type 3", LogLevel::Info));
+    EXPECT_FALSE(Live(g, SimulatedAdNetwork::kSplashOverlay));
+}
+
+TEST(SimulatedAdNetworkTest, TheEndCardsInstallReportsTheBarClickAndTheDownload) {
+    GameWorld g({{"AdSdkManager.debug", "true"}}, {}, {}, "fill");
+    g.Seconds(0.5);
+    Caller caller;
+    caller.Ask();
+    g.Seconds(11.5);
+    ASSERT_TRUE(Live(g, SimulatedAdNetwork::kInstallButton));
+    LogCapture log;
+    g.Press(SimulatedAdNetwork::kInstallButton);
+    g.Seconds(1);
+    EXPECT_TRUE(log.Contains("rewardVideoAd bar click", LogLevel::Info));
+    EXPECT_TRUE(log.Contains("下载中，点击下载区域暂停", LogLevel::Info));
+    g.Seconds(1.5);
+    EXPECT_TRUE(log.Contains("下载完成", LogLevel::Info));
+    EXPECT_TRUE(log.Contains("安装完成，点击下载区域打开", LogLevel::Info));
+    EXPECT_EQ(caller.rewards, 1);
+}
+
+TEST(SimulatedAdNetworkTest, FullScreenVideosReportUnderRewardAds) {
+    struct Case { const char* mode; std::vector<Pair> heard; };
+    const Case cases[] = {
+        {"fill", {{"RewardAds", "Complete"}, {"RewardAds", "Complete"}}},
+        {"skip", {{"RewardAds", "Skip"}, {"RewardAds", "Complete"}}},
+        {"fail", {{"RewardAds", "Error"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        GameWorld g({}, {}, {}, c.mode);
+        g.Seconds(0.5);
+        AdSdkManager* m = AdSdkManager::Instance();
+        std::vector<Pair> heard;
+        m->AdsCallBackHandle = [&](const std::string& ctype, const std::string& msg) { heard.emplace_back(ctype, msg); };
+        m->LoadExpressFullScreenVideoAd();
+        g.Seconds(1.5);
+        EXPECT_TRUE(heard.empty()) << "a full-screen load reports nothing";
+        ASSERT_TRUE(m->fullScreenVideoAd);
+        m->ShowExpressFullScreenVideoAd();
+        g.Seconds(15);
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_FALSE(Live(g, SimulatedAdNetwork::kOverlay));
+        m->AdsCallBackHandle = nullptr;
+    }
+}
