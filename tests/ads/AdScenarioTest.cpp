@@ -124,3 +124,44 @@ TEST(AdScenarioTest, VideoSkinUnlocksAfterItsNumberOfVideos) {
         }
     }
 }
+
+// The real binary plays stage 1 (straight: the runner reaches the fight point untouched), punches, and
+// presses the award button with each mode; only a watched video pays, and every mode reaches stage 2.
+TEST(AdScenarioTest, AwardButtonThroughTheBinary) {
+    struct Case { const char* mode; bool pays; };
+    const Case cases[] = {{"fill", true}, {"nofill", false}, {"skip", false}, {"fail", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir data;
+        nlohmann::json events = {{{"t", 0.5}, {"press", "startBtn"}}};
+        for (double t = 20.5; t < 26; t += 0.2) {
+            events.push_back({{"t", t}, {"down", {0.5, 0.45}}});
+            events.push_back({{"t", t + 0.05}, {"up", {0.5, 0.45}}});
+        }
+        events.push_back({{"t", 36.9}, {"dump", true}});
+        events.push_back({{"t", 37}, {"press", "awardBtn"}});
+        events.push_back({{"t", 37.2}, {"dump", true}});
+        events.push_back({{"t", 58}, {"dump", true}});
+        if (!c.pays) events.push_back({{"t", 60}, {"press", "nextBtn"}});
+        events.push_back({{"t", 61}, {"dump", true}});
+        const GameRun run = RunGame(std::string("--ads ") + c.mode + " --seconds 61.1 --data-dir " + data.Path().string() +
+                                    " --script " + WriteScript(data.Path(), events));
+        ASSERT_EQ(run.exitCode, 0);
+        const auto lines = run.Lines();
+        ASSERT_EQ(lines.size(), 4u);
+        const int purse = lines[0]["logic"]["m_curGold"];
+        const int stageGold = lines[0]["logic"]["m_curStageGold"];
+        ASSERT_GT(purse, 0) << "the stage was won and paid before the button";
+        EXPECT_EQ(lines[1]["ui"]["panels"]["waitAdPanel"], true);
+        EXPECT_EQ(lines[2]["ui"]["panels"]["waitAdPanel"], false) << "the waiting panel has come down";
+        const int after = lines[3]["logic"]["m_curGold"];
+        if (c.pays) {
+            EXPECT_GT(after, purse);
+            EXPECT_EQ((after - purse) % stageGold, 0) << "the stage gold times the rate";
+        } else {
+            EXPECT_EQ(after, purse);
+        }
+        EXPECT_EQ(lines[3]["logic"]["m_curStage"], 2);
+        EXPECT_EQ(lines[3]["ui"]["panels"]["startPanel"], true);
+    }
+}
