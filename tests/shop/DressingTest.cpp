@@ -121,3 +121,24 @@ TEST(Dressing, SkinMissingFromTheTreeIsReportedAndTheFigureKeepsWhatItWore) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Dressing, CatalogueThatDoesNotParseLeavesAnEmptyShopAndTheRunnerAsModelled) {
+    test::TempDir overlay;
+    std::filesystem::create_directories(overlay.Path() / "Configs");
+    std::ofstream(overlay.Path() / "Configs/shop.json") << "{\"tabcount\": 4, \"tab_0\": [";
+    LogCapture log;
+    test::GameWorld game({}, {}, {overlay.Path().string()});
+    game.Frame();
+    EXPECT_TRUE(log.Contains("shop catalogue", LogLevel::Error));
+    EXPECT_EQ(MyShopPanel::Instance()->TabCount(), 0);
+    EXPECT_TRUE(MyShopPanel::Instance()->m_shopItemList.empty());
+    MyCharacterControl* runner = MyCharacterControl::Instance();
+    EXPECT_EQ(runner->m_curClothes, "clothes");
+    EXPECT_EQ(runner->m_clothes->Main().texture->path, "Skins/clothes") << "the model's own dress";
+    game.Press("shopBtn");
+    EXPECT_TRUE(MyShopPanel::Instance()->shopPanel->ActiveSelf()) << "an empty shop still opens and closes";
+}
+
+} // namespace

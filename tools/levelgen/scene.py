@@ -191,6 +191,7 @@ def canvas():
 
     success_panel, gold_end = finish.success_panel()
 
+    shop.in_front_of_preview(set_panel, wait_panel)
     children = [run_panel, food_panel, click_panel, start_panel, success_panel, shop.panel(), gold_panel, fail_panel, set_panel,
                 set_btn, countdown, wait_panel, ad_debug, gold_end]
     main_ui = {"type": "MainUI", "dump": "ui", "uiCanvas": "/Canvas",

@@ -91,6 +91,13 @@ def panel():
         window], active=False)
 
 
+def in_front_of_preview(*panels):
+    """Panels that may open over the shop (settings, the wait for a video) stand nearer the interface camera
+    than the preview figure, so they cover it as they cover the window."""
+    for p in panels:
+        p["position"] = [0, 0, -1000]
+
+
 def shop_object():
     return obj("Shop", components=[{
         "type": "MyShopPanel", "dump": "shop", "uiCharactor": WINDOW + "/Preview/uiCharactor", "shopPanel": PANEL,
