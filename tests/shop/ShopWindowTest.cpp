@@ -4,6 +4,7 @@
 
 #include "character/MyCharacterControl.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Layers.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/MainUI.h"
@@ -184,6 +185,30 @@ TEST(ShopWindow, ShopObjectsAndCellPartsAreNamedAfterTheirFields) {
     g.Cell(1, 2).Fields(cell);
     EXPECT_EQ(cell.checked, 5);
     EXPECT_EQ(g.Cell(1, 2).baseImage->Owner().Name(), "ShopItem_1_2");
+}
+
+} // namespace
+
+namespace {
+
+// The interface camera draws the canvas after the 3D figure and tests depth: a panel must be nearer the
+// camera than the whole figure to cover it.
+TEST(ShopWindow, PanelsThatOpenOverTheShopStandBetweenThePreviewAndTheCamera) {
+    test::ShopGame g;
+    g.Open();
+    g.game->Frame();
+    MainUI* ui = MainUI::Instance();
+    const float figure = g.Preview().GetTransform().Position().z;
+    float nearest = figure;
+    for (const auto* r : g.Preview().Owner().GetComponentsInChildren<MeshRenderer>(true)) nearest = std::min(nearest, r->GetTransform().Position().z);
+    const float camera = g.game->world->Find("/UICamera")->GetTransform().Position().z;
+    ASSERT_LT(camera, nearest);
+    for (SceneObject* panel : {ui->setPanel.Get(), ui->waitAdPanel.Get()}) {
+        SCOPED_TRACE(panel->Name());
+        const float z = panel->GetTransform().Position().z;
+        EXPECT_GT(z, camera + 0.3f) << "in front of the near plane";
+        EXPECT_LT(z, nearest - 0.6f) << "in front of the figure";
+    }
 }
 
 } // namespace
