@@ -139,6 +139,8 @@ void MySuccessPanel::ClosePanel() {
         PayBase();
     }
     m_bOpen = false;
+    m_bBasePaid = false;
+    m_paidGold = 0;
     Owner().SetActive(false);
 }
 

@@ -50,7 +50,7 @@ public:
     // Gold the stage pays: multiplier times stage gold, truncated toward zero.
     static int StageReward(float multiple, int stageGold);
 
-    // The base payment of the open panel, 0 until it is made.
+    // The base payment of the open panel, 0 until it is made and again once the panel has closed.
     int PaidGold() const { return m_paidGold; }
     bool BasePaid() const { return m_bBasePaid; }
 

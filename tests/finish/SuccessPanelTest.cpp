@@ -197,8 +197,11 @@ TEST_F(SuccessPanelTest, ReopeningOnALaterStageResumesTheSameSwing) {
     const Tween* first = panel->rateArrowTweener.Get();
     ASSERT_NE(first, nullptr);
     g.Seconds(4.5);
+    ASSERT_TRUE(panel->BasePaid());
     g.Press("nextBtn");
     ASSERT_EQ(logic->m_curStage, 2);
+    EXPECT_FALSE(panel->BasePaid()) << "a closed panel has paid nothing of the next stage";
+    EXPECT_EQ(panel->PaidGold(), 0);
     Won(10, 1);
     g.Seconds(0.2);
     EXPECT_EQ(panel->rateArrowTweener.Get(), first);
