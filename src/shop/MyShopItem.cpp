@@ -28,7 +28,7 @@ void ShowWaitPanel(bool bShow) {
 }
 std::string SpriteName(const Ref<Image>& image) {
     const Image* i = image.Get();
-    if (!i || !i->Owner().ActiveInHierarchy() || !i->ActiveSprite()) return "";
+    if (!i || !i->Owner().ActiveSelf() || !i->ActiveSprite()) return "";  // hidden parts show as ""
     return i->ActiveSprite()->path;
 }
 } // namespace
