@@ -35,7 +35,7 @@ void StartStage(mp::World& world, int pieces) {
     options.headless = true;
     options.dataDir = data.string();
     options.assetDirs = {StageOverlay(pieces).string()};
-    mp::GameHost::ConfigureAssets(options, MP_ASSET_DIR);
+    options.assetRoot = MP_ASSET_DIR;
     mp::GameHost::LoadGame(world, options);
     for (int i = 0; i < 10; ++i) world.Step(1.0f / 60);
     MyCharacterControl::Instance()->StartRun();

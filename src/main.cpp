@@ -22,7 +22,6 @@ int main(int argc, char** argv) {
         return mp::kExitOk;
     }
     if (options->verbose) mp::Log::SetMinimumLevel(mp::LogLevel::Debug);
-    mp::GameHost::ConfigureAssets(*options, mp::DefaultAssetRoot());
 #ifdef MP_HAVE_SDL
     if (!options->headless) return mp::RunDesktop(*options);
 #else

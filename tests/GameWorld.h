@@ -31,15 +31,12 @@ public:
         options.sets = std::move(sets);
         options.assetDirs = std::move(overlays);
         options.ads = std::move(ads);
-        GameHost::ConfigureAssets(options, MP_ASSET_DIR);
+        options.assetRoot = MP_ASSET_DIR;
         world = std::make_unique<World>();
         GameHost::LoadGame(*world, options);
     }
-    ~GameWorld() {
-        world.reset();
-        AssetDatabase::Get().ClearOverlays();
-        AssetDatabase::Get().ClearCache();
-    }
+    // Makes this world the one Instance() answers for until the scope goes (for tests holding two).
+    World::Scope Use() const { return World::Scope(*world); }
 
     void Frame() {
         world->Step(kDt);

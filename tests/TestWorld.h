@@ -35,13 +35,12 @@ public:
     static constexpr float kDt = 1.0f / 60.0f;
 
     explicit TestWorld(const std::filesystem::path& assetRoot = MP_ASSET_DIR) {
-        auto& db = AssetDatabase::Get();
+        auto& db = world.Assets();
         db.ClearOverlays();
         db.ClearCache();
         db.SetBuiltInRoot(assetRoot);
         world.SetSettings(Settings::Open(data.Path()));
     }
-    ~TestWorld() { AssetDatabase::Get().ClearCache(); }
 
     // One frame; the pointer's went-down / went-up flags last for that frame only, as on a device.
     void Frame(float dt = kDt) {

@@ -109,34 +109,35 @@ void MyCharacterControl::ResetRun(bool bContinue) {
 }
 
 namespace {
-void CountdownStep(Image* image, Ease ease, std::function<void()> done) {
+// One digit of the countdown fades; `done` runs on the runner, so the fade ends with it.
+void CountdownStep(const MyCharacterControl& owner, Image* image, Ease ease, std::function<void()> done) {
     if (!image) {
         done();
         return;
     }
     image->SetEnabled(true);
     image->color = Color::White();
-    DOFade(*image, 0.1f, 1.0f).SetEase(ease).OnComplete(std::move(done));
+    DOFade(*image, 0.1f, 1.0f).SetEase(ease).SetLink(owner).OnComplete(std::move(done));
 }
 } // namespace
 
 void MyCharacterControl::ContinueRun() {
     ResetRun(true);
-    CountdownStep(MainUI::Instance()->startNumber3.Get(), Ease::InBack, [this] { OnCompleteFade3(); });
+    CountdownStep(*this, MainUI::Instance()->startNumber3.Get(), Ease::InBack, [this] { OnCompleteFade3(); });
     Sound("Timecount__3");
 }
 
 void MyCharacterControl::OnCompleteFade3() {
     MainUI* ui = MainUI::Instance();
     if (ui->startNumber3) ui->startNumber3->SetEnabled(false);
-    CountdownStep(ui->startNumber2.Get(), Ease::OutQuad, [this] { OnCompleteFade2(); });
+    CountdownStep(*this, ui->startNumber2.Get(), Ease::OutQuad, [this] { OnCompleteFade2(); });
     Sound("Timecount__2");
 }
 
 void MyCharacterControl::OnCompleteFade2() {
     MainUI* ui = MainUI::Instance();
     if (ui->startNumber2) ui->startNumber2->SetEnabled(false);
-    CountdownStep(ui->startNumber1.Get(), Ease::OutQuad, [this] { OnCompleteFade1(); });
+    CountdownStep(*this, ui->startNumber1.Get(), Ease::OutQuad, [this] { OnCompleteFade1(); });
     Sound("Timecount__1");
 }
 

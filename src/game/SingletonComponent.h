@@ -1,30 +1,28 @@
-// Base of the scene-wide components: one registered instance per type, reachable through Instance().
+// Base of the scene-wide components: one registered instance per type and world, reachable through Instance().
 #pragma once
 #include "engine/scene/Component.h"
+#include "engine/scene/World.h"
+
+#include <typeindex>
 
 namespace mp {
 
 template <class T>
 class SingletonComponent : public Component {
 public:
-    // The registered instance, or null. Never creates one.
-    static T* Instance() { return s_instance.Get(); }
-    // True while a registered instance is alive.
-    static bool Exists() { return s_exists && s_instance.Get() != nullptr; }
+    // The instance registered in the current world, or null. Never creates one.
+    static T* Instance() { return World::HasCurrent() ? InstanceIn(World::Current()) : nullptr; }
+    static T* InstanceIn(const World& world) { return static_cast<T*>(world.Singleton(std::type_index(typeid(T)))); }
+    // True while the current world has a registered instance.
+    static bool Exists() { return Instance() != nullptr; }
 
-    // Creation step: a later instance of the same type stays alive but is not registered.
+    // Creation step: a later instance of the same type in the same world stays alive but is not registered.
     void OnCreate() override {
         m_survivesSceneLoads = true;
-        if (s_instance.Get()) return;
-        s_instance = Ref<T>(static_cast<T*>(this));
-        s_exists = true;
+        GetWorld().RegisterSingleton(std::type_index(typeid(T)), *this);
     }
     // Destruction step: only the registered instance unregisters.
-    void OnDestroy() override {
-        if (s_instance.Get() != static_cast<T*>(this)) return;
-        s_instance.Reset();
-        s_exists = false;
-    }
+    void OnDestroy() override { GetWorld().UnregisterSingleton(std::type_index(typeid(T)), *this); }
     bool SurvivesSceneLoads() const { return m_survivesSceneLoads; }
 
 protected:
@@ -38,8 +36,6 @@ protected:
 private:
     // The game loads one scene only; the flag records the intent for any later scene change.
     bool m_survivesSceneLoads = false;
-    static inline Ref<T> s_instance;
-    static inline bool s_exists = false;
 };
 
 } // namespace mp

@@ -49,7 +49,9 @@ void TimerItem::UpdateTime(float dt) {
 std::shared_ptr<TimerItem> TimerManager::Add(float eTime, TimerCallback handle) {
     const int key = handle.Key();
     std::shared_ptr<TimerItem> item = GetTimersDic(key);
-    if (!item) {
+    // A dead timer of the same key (its object went, another came at its address) is not this one.
+    if (!item || item->mIntervalHandler.Dead()) {
+        timersDic.erase(key);
         item = std::make_shared<TimerItem>(eTime);
         item->mIntervalHandler = std::move(handle);
         timerTempDic[key] = item;
@@ -76,6 +78,11 @@ void TimerManager::FixedUpdate() {
     // A callback may add or remove timers; walk a copy so the map never changes under the walk.
     auto active = timersDic;
     for (auto& [key, item] : active) {
+        // A timer whose object was destroyed is skipped and dropped.
+        if (item->mIntervalHandler.Dead()) {
+            finished.push_back(key);
+            continue;
+        }
         item->UpdateTime(step);
         if (item->over()) finished.push_back(item->Key());
     }
@@ -85,7 +92,8 @@ void TimerManager::FixedUpdate() {
 
 Sequence TimerManager::Merge() {
     co_await NextFrame{};
-    for (auto& [key, item] : timerTempDic) timersDic.emplace(key, item);  // an active key keeps its timer
+    for (auto& [key, item] : timerTempDic)
+        if (!item->mIntervalHandler.Dead()) timersDic.emplace(key, item);  // an active key keeps its timer
     timerTempDic.clear();
 }
 

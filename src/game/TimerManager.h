@@ -15,13 +15,22 @@ namespace mp {
 // makes an equal TimerCallback, and equal callbacks share one key. The key is a process-wide number
 // given to each distinct identity the first time it is seen (from 2 on; 1 stands for "no callback"), so
 // different callbacks never share a key, which a plain hash could not promise.
+// A callback on a scene object or component holds a Ref: once its object is destroyed it is dead, calls
+// nothing, and its timer is dropped.
 class TimerCallback {
 public:
     TimerCallback() = default;
     template <class T>
     TimerCallback(T* object, void (T::*method)()) {
         if (!object || !method) return;
-        m_call = [object, method] { (object->*method)(); };
+        if constexpr (std::is_base_of_v<Object, T>) {
+            m_owner = object->Life();
+            m_call = [ref = Ref<T>(object), method] {
+                if (T* alive = ref.Get()) (alive->*method)();
+            };
+        } else {
+            m_call = [object, method] { (object->*method)(); };
+        }
         SetIdentity(object, std::type_index(typeid(T)), &method, sizeof(method));
     }
     TimerCallback(void (*function)()) {
@@ -32,14 +41,17 @@ public:
 
     explicit operator bool() const { return static_cast<bool>(m_call); }
     void operator()() const {
-        if (m_call) m_call();
+        if (m_call && !Dead()) m_call();
     }
+    // Its object was destroyed.
+    bool Dead() const { return m_owner && !m_owner->target; }
     // 1 for an empty callback.
     int Key() const;
 
 private:
     void SetIdentity(const void* object, std::type_index type, const void* bytes, size_t size);
     std::function<void()> m_call;
+    std::shared_ptr<LifeToken> m_owner;  // for callbacks on scene objects
     std::string m_identity;  // object address, type and pointer bytes
 };
 

@@ -216,11 +216,11 @@ void MainUI::UpdateGold(bool bTween) {
     goldText->text = std::to_string(MyGameLogic::Instance()->m_curGold);
     if (!bTween || m_bGoldTween) return;
     m_bGoldTween = true;
-    DOScale(goldText->GetTransform(), 1.2f, 0.1f).OnComplete([this] { OnGoldTweenScale(); });
+    DOScale(goldText->GetTransform(), 1.2f, 0.1f).SetLink(*this).OnComplete([this] { OnGoldTweenScale(); });
 }
 
 void MainUI::OnGoldTweenScale() {
-    if (goldText) DOScale(goldText->GetTransform(), 1.0f, 0.05f).OnComplete([this] { OnCompeleteGoldTween(); });
+    if (goldText) DOScale(goldText->GetTransform(), 1.0f, 0.05f).SetLink(*this).OnComplete([this] { OnCompeleteGoldTween(); });
 }
 
 void MainUI::OnCompeleteGoldTween() { m_bGoldTween = false; }
@@ -230,11 +230,11 @@ void MainUI::UpdateStageGold(bool bTween) {
     stageGoldText->text = std::to_string(MyGameLogic::Instance()->m_curStageGold);
     if (!bTween || m_bStageGoldTween) return;
     m_bStageGoldTween = true;
-    DOScale(stageGoldText->GetTransform(), 1.2f, 0.05f).OnComplete([this] { OnStageGoldTweenScale(); });
+    DOScale(stageGoldText->GetTransform(), 1.2f, 0.05f).SetLink(*this).OnComplete([this] { OnStageGoldTweenScale(); });
 }
 
 void MainUI::OnStageGoldTweenScale() {
-    if (stageGoldText) DOScale(stageGoldText->GetTransform(), 1.0f, 0.05f).OnComplete([this] { OnCompeleteStageGoldTween(); });
+    if (stageGoldText) DOScale(stageGoldText->GetTransform(), 1.0f, 0.05f).SetLink(*this).OnComplete([this] { OnCompeleteStageGoldTween(); });
 }
 
 void MainUI::OnCompeleteStageGoldTween() { m_bStageGoldTween = false; }

@@ -36,8 +36,10 @@ protected:
         // No speakers wanted: SDL's silent driver keeps the runs quiet and independent of the machine.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
-    GameRun Game(const std::string& args) {
-        const std::string command = std::string(MP_GAME_BINARY) + " --assets " + MP_TEST_FIXTURES + " --data-dir " +
+    // The binary on the fixture scene, or with `realGame` on the game's own.
+    GameRun Game(const std::string& args, bool realGame = false) {
+        const std::string scene = realGame ? std::string() : std::string(" --assets ") + MP_TEST_FIXTURES;
+        const std::string command = std::string(MP_GAME_BINARY) + scene + " --data-dir " +
                                     (data.Path() / "store").string() + " " + args + " 2>/dev/null";
         GameRun run;
         FILE* pipe = popen(command.c_str(), "r");
@@ -125,6 +127,22 @@ TEST_F(DesktopAppTest, AScriptedRunGivesTheSameDumpLinesAsTheHeadlessBuild) {
     ASSERT_EQ(desktop.exitCode, 0);
     ASSERT_EQ(headless.dumps.size(), 3u);
     EXPECT_EQ(desktop.dumps, headless.dumps);
+}
+
+TEST_F(DesktopAppTest, TheRealGameGivesTheSameDumpLinesInAWindowAsHeadless) {
+    // Start, steer, die or not, open the settings and mute the music: every subsystem shows in the dumps.
+    const std::string script = Script(R"([{"t": 0.3, "dump": true}, {"t": 0.5, "press": "startBtn"},
+        {"t": 1.5, "down": [0.5, 0.3]}, {"t": 1.6, "move": [0.65, 0.3]}, {"t": 1.9, "up": [0.65, 0.3]}, {"t": 2.0, "dump": true},
+        {"t": 2.2, "press": "setBtn"}, {"t": 2.4, "press": "musicToggle"}, {"t": 2.6, "dump": true}, {"t": 4.0, "dump": true}])");
+    const GameRun headless = Game("--headless --seed 7 --script " + script, true);
+    ASSERT_EQ(headless.exitCode, 0);
+    // The stores of the two runs must start alike.
+    std::filesystem::remove_all(data.Path() / "store");
+    const GameRun desktop = Game("--seed 7 --script " + script, true);
+    ASSERT_EQ(desktop.exitCode, 0);
+    ASSERT_EQ(headless.dumps.size(), 4u);
+    ASSERT_EQ(desktop.dumps.size(), 4u);
+    for (size_t i = 0; i < headless.dumps.size(); ++i) EXPECT_EQ(desktop.dumps[i], headless.dumps[i]) << "dump " << i;
 }
 
 TEST_F(DesktopAppTest, AFailingScriptEndsTheWindowedRunWithTheScriptErrorCode) {

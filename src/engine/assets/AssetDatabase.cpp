@@ -2,6 +2,7 @@
 #include "engine/assets/AssetDatabase.h"
 
 #include "engine/core/Log.h"
+#include "engine/scene/World.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,10 +11,7 @@
 
 namespace mp {
 
-AssetDatabase& AssetDatabase::Get() {
-    static AssetDatabase db;
-    return db;
-}
+AssetDatabase& AssetDatabase::Get() { return World::Current().Assets(); }
 
 std::filesystem::path AssetDatabase::Resolve(const std::string& path, const std::vector<std::string>& extensions) const {
     // Asset paths are relative names inside the asset tree; anything that could climb out is not one.

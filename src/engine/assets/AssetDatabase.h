@@ -20,7 +20,7 @@ namespace mp {
 
 class AssetDatabase {
 public:
-    // The process-wide database (assets are packaged with the game, not per world).
+    // The current world's database (each world has its own roots and cache).
     static AssetDatabase& Get();
 
     // Built-in assets; overlays are searched before them, the last added first.

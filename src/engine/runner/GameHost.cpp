@@ -5,6 +5,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/runner/FrameDriver.h"
 #include "engine/runner/Script.h"
 #include "engine/scene/World.h"
 #include "engine/services/Services.h"
@@ -16,11 +17,9 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiDump.h"
-#include "engine/ui/UiEventSystem.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -33,11 +32,10 @@ std::filesystem::path DefaultAssetRoot() {
     return exe.parent_path() / "assets";
 }
 
-void GameHost::ConfigureAssets(const Options& options, const std::filesystem::path& builtInRoot) {
-    auto& db = AssetDatabase::Get();
+void GameHost::ConfigureAssets(AssetDatabase& db, const Options& options) {
     db.ClearOverlays();
     db.ClearCache();
-    db.SetBuiltInRoot(builtInRoot);
+    db.SetBuiltInRoot(options.assetRoot.empty() ? DefaultAssetRoot() : std::filesystem::path(options.assetRoot));
     for (const auto& dir : options.assetDirs) {
         std::error_code ec;
         if (!std::filesystem::is_directory(dir, ec)) Log::Warning("--assets " + dir + " is not a folder; ignored");
@@ -96,12 +94,14 @@ void GameHost::InstallServices(World& world, const Options& options, ServiceSet 
 }
 
 void GameHost::LoadGame(World& world, const Options& options, ServiceSet services) {
+    const World::Scope scope(world);
+    ConfigureAssets(world.Assets(), options);
     InstallServices(world, options, std::move(services));
     world.SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
     world.Rng().Seed(options.seed);
     world.System<AudioSystem>();  // "sounds" and "music" are in every dump line, also before a sound plays
     world.SetSettings(Settings::Open(options.dataDir.empty() ? Settings::DefaultDirectory() : std::filesystem::path(options.dataDir)));
-    const auto sceneFile = AssetDatabase::Get().Resolve("Scenes/main", {".json"});
+    const auto sceneFile = world.Assets().Resolve("Scenes/main", {".json"});
     if (sceneFile.empty()) throw LoadError("no scene \"Scenes/main\" in the assets");
     const std::vector<SceneObject*> roots = SceneLoader::BuildSceneFile(world, sceneFile);
     for (const auto& [target, value] : options.sets) SceneLoader::ApplyOverride(world, target, value);
@@ -128,13 +128,6 @@ bool GameHost::ReadScript(const Options& options, std::vector<ScriptEvent>& even
     return true;
 }
 
-long GameHost::FrameBudget(const Options& options) {
-    if (options.frames) return *options.frames;
-    // The last frame is the first whose start is at or past the asked time.
-    if (options.seconds) return static_cast<long>(std::ceil(*options.seconds / options.dt - 1e-9));
-    return -1;
-}
-
 int GameHost::RunHeadless(const Options& options, std::ostream& out) {
     std::vector<ScriptEvent> events;
     if (!ReadScript(options, events)) return kExitScriptError;
@@ -145,29 +138,14 @@ int GameHost::RunHeadless(const Options& options, std::ostream& out) {
         Log::Error(e.what());
         return kExitLoadError;
     }
-    ScriptPlayer script(std::move(events));
-    long budget = FrameBudget(options);
-    // Without a limit: as long as the script has events, else one second.
-    if (budget < 0 && options.script.empty()) budget = static_cast<long>(std::ceil(1.0 / options.dt - 1e-9));
-    for (long frame = 0; budget < 0 || frame < budget; ++frame) {
-        Pointer& pointer = world.Input();
-        pointer.down = pointer.up = false;
-        try {
-            script.BeforeFrame(world, out);
-        } catch (const ScriptError& e) {
-            out.flush();
-            Log::Error(e.what());
-            return kExitScriptError;
-        }
-        if (script.QuitRequested()) break;
-        for (const auto& file : script.TakeScreenshotRequests())
-            Log::Info("screenshot " + file + " skipped: the headless build draws nothing");
-        world.Step(options.dt);
-        world.EndOfFrame();
-        if (budget < 0 && script.Finished()) break;
+    FrameDriver driver(FrameDriver::Build::Headless, options, std::move(events), out);
+    while (driver.BeginFrame(world)) {
+        world.Step(driver.FrameTime(options.dt));
+        for (const auto& file : driver.TakeScreenshots()) Log::Info("screenshot " + file + " skipped: the headless build draws nothing");
+        driver.EndFrame(world);
     }
     out.flush();
-    return kExitOk;
+    return driver.ExitCode();
 }
 
 } // namespace mp

@@ -9,6 +9,7 @@
 
 namespace mp {
 
+class AssetDatabase;
 class World;
 class Haptics;
 class AdService;
@@ -35,20 +36,18 @@ std::filesystem::path DefaultAssetRoot();
 
 class GameHost {
 public:
-    // Points the asset database at the built-in tree and the overlays of the options.
-    static void ConfigureAssets(const Options& options, const std::filesystem::path& builtInRoot);
+    // Points an asset database at the built-in tree and the overlays of the options.
+    static void ConfigureAssets(AssetDatabase& db, const Options& options);
     // Puts the services into the world: those given, the rest from the options (silent vibration; without
     // an ad service or bridge given, the simulated network of --ads on a simulated Java side).
     static void InstallServices(World& world, const Options& options, ServiceSet given = {});
-    // Installs the services, builds the scene "Scenes/main" into `world`, applies --set overrides, then
-    // wakes it. Throws LoadError.
+    // Points the world's assets at the options' trees, installs the services, builds the scene
+    // "Scenes/main" into `world`, applies --set overrides, then wakes it. Throws LoadError.
     static void LoadGame(World& world, const Options& options, ServiceSet services = {});
     // Runs the game without a window: virtual clocks, scripted input, dump lines on `out`.
     static int RunHeadless(const Options& options, std::ostream& out);
     // Reads the script of the options (none: no events); false with one error line when it is unreadable or bad.
     static bool ReadScript(const Options& options, std::vector<ScriptEvent>& events);
-    // How many frames a headless run lasts; -1: until the script quits or runs out.
-    static long FrameBudget(const Options& options);
 };
 
 } // namespace mp

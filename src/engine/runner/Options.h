@@ -16,6 +16,7 @@ struct Options {
     bool headless = false;
     std::string dataDir;                 // empty: the default data folder
     std::vector<std::string> assetDirs;  // overlays, searched before the built-in assets
+    std::string assetRoot;               // the built-in assets; empty: the tree packaged beside the binary
     unsigned seed = 1;
     float dt = 1.0f / 60.0f;
     std::optional<long> frames;

@@ -52,7 +52,9 @@ template <class... Args>
 class Event {
 public:
     using Listener = std::function<void(Args...)>;
-    void AddListener(Listener l) { m_listeners.push_back(std::move(l)); }
+    void AddListener(Listener l) { m_listeners.push_back({std::move(l), nullptr}); }
+    // A listener that belongs to an object (it captures it): skipped and dropped once the object is gone.
+    void AddListener(const Object& owner, Listener l) { m_listeners.push_back({std::move(l), owner.Life()}); }
     void RemoveAllListeners() { m_listeners.clear(); }
     void Invoke(Args... args) {
         // Copies: a listener may change the lists.
@@ -71,16 +73,22 @@ public:
                 },
                 b.invoker);
         }
+        std::erase_if(m_listeners, [](const Owned& l) { return l.owner && !l.owner->target; });
         auto listeners = m_listeners;
-        for (auto& l : listeners) l(args...);
+        for (auto& l : listeners)
+            if (!l.owner || l.owner->target) l.fn(args...);  // an earlier listener may have destroyed it
     }
     std::vector<BoundListener>& Bound() { return m_bound; }
     const std::vector<BoundListener>& Bound() const { return m_bound; }
     size_t ListenerCount() const { return m_listeners.size() + m_bound.size(); }
 
 private:
+    struct Owned {
+        Listener fn;
+        std::shared_ptr<LifeToken> owner;  // null: a listener of nobody's, kept until removed
+    };
     std::vector<BoundListener> m_bound;
-    std::vector<Listener> m_listeners;
+    std::vector<Owned> m_listeners;
 };
 
 } // namespace mp

@@ -1,6 +1,7 @@
 // The world's frame loop, object creation and destruction, and the lifecycle calls in their order.
 #include "engine/scene/World.h"
 
+#include "engine/assets/AssetDatabase.h"
 #include "engine/coro/Sequence.h"
 #include "engine/core/Log.h"
 #include "engine/scene/UpdateCulling.h"
@@ -14,18 +15,30 @@
 
 namespace mp {
 namespace {
-World* g_current = nullptr;
+thread_local World* t_current = nullptr;
+// The worlds made on this thread, oldest first: when the current one goes, the newest left takes over.
+thread_local std::vector<World*> t_made;
 // Fixed-step catch-up tolerates float drift in the accumulator.
 constexpr double kStepEpsilon = 1e-7;
 } // namespace
 
 World::World()
-    : m_sequences(std::make_unique<SequenceScheduler>(*this)), m_culling(std::make_unique<UpdateCulling>(*this)) {
-    m_previousCurrent = g_current;
-    g_current = this;
+    : m_sequences(std::make_unique<SequenceScheduler>(*this)), m_culling(std::make_unique<UpdateCulling>(*this)),
+      m_assets(std::make_unique<AssetDatabase>()) {
+    t_made.push_back(this);
+    t_current = this;
 }
 
 World::~World() {
+    {
+        Scope scope(*this);  // the last OnDestroy calls still reach this world's singletons and assets
+        Teardown();
+    }
+    std::erase(t_made, this);
+    if (t_current == this) t_current = t_made.empty() ? nullptr : t_made.back();
+}
+
+void World::Teardown() {
     ++m_iterating;  // nothing is freed until every hook has run
     for (auto& root : m_roots) RetireTree(*root);
     for (auto& root : m_roots) m_deadObjects.push_back(std::move(root));
@@ -36,18 +49,38 @@ World::~World() {
     m_deadComponents.clear();
     m_systems.clear();
     m_settings.reset();  // saves what is pending
-    if (g_current == this) g_current = m_previousCurrent;
+    m_singletons.clear();
 }
+
+World::Scope::Scope(World& world) : m_previous(t_current) { t_current = &world; }
+World::Scope::~Scope() { t_current = m_previous; }
 
 World& World::Current() {
-    if (!g_current) {
-        Log::Error("no world exists");
+    if (!t_current) {
+        Log::Error("no world exists on this thread");
         std::terminate();
     }
-    return *g_current;
+    return *t_current;
 }
 
-bool World::HasCurrent() { return g_current != nullptr; }
+bool World::HasCurrent() { return t_current != nullptr; }
+
+Component* World::Singleton(std::type_index type) const {
+    auto it = m_singletons.find(type);
+    return it == m_singletons.end() ? nullptr : it->second.Get();
+}
+
+bool World::RegisterSingleton(std::type_index type, Component& component) {
+    Ref<Component>& slot = m_singletons[type];
+    if (slot.Get()) return false;
+    slot = Ref<Component>(&component);
+    return true;
+}
+
+void World::UnregisterSingleton(std::type_index type, const Component& component) {
+    auto it = m_singletons.find(type);
+    if (it != m_singletons.end() && it->second.Get() == &component) m_singletons.erase(it);
+}
 
 void World::SetSettings(std::unique_ptr<Settings> settings) { m_settings = std::move(settings); }
 
@@ -163,6 +196,7 @@ void World::OnActivationChanged(SceneObject& object, bool active) {
 
 void World::Awaken(SceneObject* root) {
     if (!root) return;
+    Scope scope(*this);
     auto clear = [](auto& self, SceneObject& o) -> void {
         o.m_dormant = false;
         for (const auto& child : o.m_children) self(self, *child);
@@ -310,6 +344,7 @@ void World::RunCulledUpdates() {
 }
 
 void World::Step(float unscaledDeltaTime) {
+    Scope scope(*this);
     Clock& clock = m_clock;
     clock.unscaledDeltaTime = unscaledDeltaTime;
     clock.deltaTime = unscaledDeltaTime * clock.timeScale;
@@ -349,6 +384,7 @@ void World::Step(float unscaledDeltaTime) {
 }
 
 void World::EndOfFrame() {
+    Scope scope(*this);
     m_sequences->RunEndOfFrame();
     FlushDestroys();
 }

@@ -17,6 +17,7 @@
 
 namespace mp {
 
+class AssetDatabase;
 class SequenceScheduler;
 class Settings;
 class UpdateCulling;
@@ -61,9 +62,29 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world game code talks to. Set while a world exists (the newest one wins).
+    // The world game code talks to on this thread: the one stepping or in a Scope, else the newest made
+    // on this thread. Two worlds in one process each answer for themselves inside their own frames.
     static World& Current();
     static bool HasCurrent();
+    // Makes a world the current one of this thread while it lives (the frame, a test reading one world).
+    class Scope {
+    public:
+        explicit Scope(World& world);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        World* m_previous;
+    };
+
+    // Scene-wide components, one per type: the first to register keeps the place until it goes.
+    Component* Singleton(std::type_index type) const;
+    bool RegisterSingleton(std::type_index type, Component& component);
+    void UnregisterSingleton(std::type_index type, const Component& component);
+
+    // The assets this world loads from: its search roots and its cache.
+    AssetDatabase& Assets() { return *m_assets; }
 
     // Objects.
     SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -143,6 +164,7 @@ private:
     void RunCulledUpdates();
     void FlushDestroys();
     void AwakenTree(SceneObject& object);
+    void Teardown();
 
     std::vector<std::unique_ptr<SceneObject>> m_roots;
     std::vector<Component*> m_fixedUpdate, m_update, m_postUpdate, m_pendingStart;
@@ -164,7 +186,8 @@ private:
     std::vector<std::pair<std::type_index, std::unique_ptr<WorldSystem>>> m_systems;
     std::map<std::string, DumpSection> m_dumpSections;
     std::unique_ptr<Settings> m_settings;
-    World* m_previousCurrent = nullptr;
+    std::unique_ptr<AssetDatabase> m_assets;
+    std::map<std::type_index, Ref<Component>> m_singletons;
 };
 
 template <class T>

@@ -22,6 +22,7 @@ void Tween::Clear() {
     m_access = std::monostate{};
     m_targetLife.reset();
     m_hasTarget = false;
+    m_ownerLife.reset();
     m_alive = false;
     m_playing = true;
     m_started = false;
@@ -94,6 +95,23 @@ Tween& Tween::SetAutoKill(bool autoKill) {
 Tween& Tween::SetId(std::string id) {
     m_id = std::move(id);
     return *this;
+}
+
+Tween& Tween::SetLink(const Object& owner) {
+    m_ownerLife = owner.Life();
+    return *this;
+}
+
+bool Tween::EndIfOrphaned() {
+    if (OwnerGone()) {
+        m_manager->EndWithOwner(*this);
+        return true;
+    }
+    if (TargetGone()) {
+        m_manager->EndOnDestroyedTarget(*this);
+        return true;
+    }
+    return false;
 }
 
 Tween& Tween::SetTimeScale(float scale) {
@@ -170,10 +188,7 @@ void Tween::Restart(bool includeDelay) {
 }
 
 void Tween::RestartNow(bool includeDelay) {
-    if (TargetGone()) {
-        m_manager->EndOnDestroyedTarget(*this);
-        return;
-    }
+    if (EndIfOrphaned()) return;
     ++m_version;
     m_complete = false;
     m_playing = true;
@@ -191,10 +206,7 @@ void Tween::Complete() {
 }
 
 void Tween::CompleteNow() {
-    if (TargetGone()) {
-        m_manager->EndOnDestroyedTarget(*this);
-        return;
-    }
+    if (EndIfOrphaned()) return;
     const uint32_t version = ++m_version;
     if (!m_started) {
         Startup();
@@ -238,7 +250,8 @@ float Tween::Duration(bool includeLoops) const {
 // ---- the step ---------------------------------------------------------------------------------------
 
 void Tween::Fire(std::function<void()>& callback) {
-    if (callback) callback();
+    // An earlier callback of the same step may have destroyed the owner.
+    if (callback && !OwnerGone()) callback();
 }
 
 void Tween::Startup() {
@@ -256,10 +269,7 @@ void Tween::Startup() {
 
 void Tween::Step(float dt) {
     if (!m_alive || !m_playing || m_complete) return;
-    if (TargetGone()) {
-        m_manager->EndOnDestroyedTarget(*this);
-        return;
-    }
+    if (EndIfOrphaned()) return;
     dt *= m_timeScale;
     if (!(dt > 0)) dt = 0;
     if (m_elapsedDelay < m_delay) {

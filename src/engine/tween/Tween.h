@@ -77,6 +77,9 @@ public:
     Tween& SetAutoKill(bool autoKill = true);
     // A name for the *ById calls of the manager.
     Tween& SetId(std::string id);
+    // Ties the tween to an owner (the component whose callbacks it runs): once the owner is destroyed
+    // the tween ends silently at its next step, with no callback.
+    Tween& SetLink(const Object& owner);
     // Speed factor of this tween's own clock (1 = normal).
     Tween& SetTimeScale(float scale);
     // Rounds every component of the value to whole numbers (not for rotations).
@@ -149,6 +152,9 @@ private:
     }
     void Clear();  // back to a blank tween, releasing callbacks and the target
     bool TargetGone() const { return m_hasTarget && !m_targetLife->target; }
+    bool OwnerGone() const { return m_ownerLife && !m_ownerLife->target; }
+    // Ends here if its owner or its target has gone; true when it did.
+    bool EndIfOrphaned();
     void Step(float dt);      // one frame, called by the manager inside its guard
     void Startup();           // end of the delay: reads the start value, fires OnStart
     void CompleteNow();
@@ -173,6 +179,7 @@ private:
     Access m_access;
     std::shared_ptr<LifeToken> m_targetLife;
     bool m_hasTarget = false;
+    std::shared_ptr<LifeToken> m_ownerLife;  // set by SetLink
 
     bool m_alive = false;
     bool m_playing = true;

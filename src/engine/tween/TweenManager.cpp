@@ -211,6 +211,11 @@ void TweenManager::EndOnDestroyedTarget(Tween& tween) {
     Retire(tween);
 }
 
+void TweenManager::EndWithOwner(Tween& tween) {
+    if (m_log == TweenLogBehaviour::Verbose) Log::Debug(Describe(tween) + ": owner destroyed, tween ended");
+    Retire(tween);
+}
+
 void TweenManager::Failed(Tween& tween, const char* what) {
     Log::Error(Describe(tween) + ": a callback threw (" + what + "); the tween was killed");
     Retire(tween);
@@ -377,11 +382,11 @@ int TweenManager::PlayAllTweens() {
 size_t TweenManager::ActiveCount() const {
     // Tweens of a destroyed target are as good as gone (they end at their next update).
     return static_cast<size_t>(
-        std::count_if(m_active.begin(), m_active.end(), [](const Tween* t) { return t->m_alive && !t->TargetGone(); }));
+        std::count_if(m_active.begin(), m_active.end(), [](const Tween* t) { return t->m_alive && !t->TargetGone() && !t->OwnerGone(); }));
 }
 
 size_t TweenManager::PlayingCount() const {
-    return static_cast<size_t>(std::count_if(m_active.begin(), m_active.end(), [](const Tween* t) { return t->IsPlaying() && !t->TargetGone(); }));
+    return static_cast<size_t>(std::count_if(m_active.begin(), m_active.end(), [](const Tween* t) { return t->IsPlaying() && !t->TargetGone() && !t->OwnerGone(); }));
 }
 
 size_t TweenManager::PooledCount() const {

@@ -154,6 +154,7 @@ private:
     // Ends a tween: handles read inactive at once; the memory is recycled at the end of the next update.
     void Retire(Tween& tween);
     void EndOnDestroyedTarget(Tween& tween);
+    void EndWithOwner(Tween& tween);
     void Failed(Tween& tween, const char* what);
     void Compact();
     Tween* Resolve(uint32_t slot, uint32_t generation) const;

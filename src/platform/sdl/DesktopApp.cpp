@@ -1,8 +1,9 @@
-// The desktop frame loop: events, script, step, render, screenshots, end of frame, present, pace.
+// The desktop run: the window, the game started alongside it, then the shared frame loop with drawing and pacing.
 #include "platform/sdl/DesktopApp.h"
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/runner/FrameDriver.h"
 #include "engine/runner/GameHost.h"
 #include "engine/runner/Script.h"
 #include "engine/scene/World.h"
@@ -32,8 +33,6 @@
 
 namespace mp {
 namespace {
-// Longest frame time a live (unscripted) run passes on: a stall must not fling the game forward.
-constexpr double kMaxFrameTime = 0.1;
 constexpr int kDefaultFrameRate = 60;
 
 // Time since the run began; the phases of start-up go to the debug log (--verbose).
@@ -70,7 +69,7 @@ struct SdlSession {
 class GameStart {
 public:
     GameStart(const Options& options, std::vector<ScriptEvent> events, ServiceSet services, const StartUpClock& clock)
-        : script(std::move(events)), m_services(std::move(services)),
+        : driver(FrameDriver::Build::Window, options, std::move(events), std::cout), m_services(std::move(services)),
           m_thread([this, &options, &clock, go = m_go.get_future()]() mutable { Run(options, clock, go); }) {}
     ~GameStart() {
         Go(false);
@@ -88,13 +87,12 @@ public:
         if (m_thread.joinable()) m_thread.join();
     }
 
-    ScriptPlayer script;
+    FrameDriver driver;
     std::unique_ptr<World> world;
     SdlAudioBackend* audio = nullptr;
     std::vector<DecodedPicture> pictures;
-    int exitCode = kExitOk;
+    int exitCode = kExitOk;                // of the load; the driver's tells how the frames ended
     bool stepped = false;                  // the first frame has been stepped
-    bool quit = false;                     // the script ended the run before it
     std::vector<std::string> screenshots;  // the first frame's
 
 private:
@@ -121,19 +119,9 @@ private:
             std::thread& t;
             ~JoinAtEnd() { t.join(); }
         } joinDecoder{decoder};
-        if (!go.get() || GameHost::FrameBudget(options) == 0) return;
-        try {
-            script.BeforeFrame(*world, std::cout);
-        } catch (const ScriptError& e) {
-            std::cout.flush();
-            Log::Error(e.what());
-            exitCode = kExitScriptError;
-            return;
-        }
-        quit = script.QuitRequested();
-        if (quit) return;
-        screenshots = script.TakeScreenshotRequests();
-        world->Step(options.dt);
+        if (!go.get() || !driver.BeginFrame(*world)) return;
+        screenshots = driver.TakeScreenshots();
+        world->Step(driver.FrameTime(options.dt));
         clock.Phase("first step");
         stepped = true;
     }
@@ -177,53 +165,40 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
     renderer.Context().textures.Adopt(std::move(game.pictures));
     if (game.world && exitCode == kExitOk) {
         World& world = *game.world;
-        ScriptPlayer& script = game.script;
-        const long budget = GameHost::FrameBudget(options);
-        // Scripted and counted runs step by the fixed frame time, so they match the headless build.
-        const bool fixedStep = !options.script.empty() || options.frames || options.seconds;
+        const World::Scope scope(world);  // made on the start's thread; this thread runs it from here
+        FrameDriver& driver = game.driver;
         PointerInput input;
         FramePacer pacer;
         int pacedRate = 0;
         bool vsync = false;
-        bool running = game.stepped;
         long drawn = 0;
         // Every few seconds at debug level: how long a frame's work takes and how much it draws.
         constexpr long kReportEvery = 300;
         double work = 0;
-        for (long frame = 0; running && (budget < 0 || frame < budget); ++frame) {
-            const Vec2 windowSize = window.WindowSize();
-            const Vec2 drawable = window.DrawableSize();
-            std::vector<std::string> shots;
-            if (frame == 0) {
-                shots = std::move(game.screenshots);  // stepped already, by the start
-            } else {
-                Pointer& pointer = world.Input();
-                input.BeginFrame(pointer);
-                for (SDL_Event e; SDL_PollEvent(&e);) {
-                    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) running = false;
-                    else input.Apply(e, pointer, windowSize, drawable);
-                }
-                if (!running) break;
-                world.SetScreenSize(drawable);
-                try {
-                    script.BeforeFrame(world, std::cout);
-                } catch (const ScriptError& e) {
-                    std::cout.flush();
-                    Log::Error(e.what());
-                    exitCode = kExitScriptError;
-                    break;
-                }
-                if (script.QuitRequested()) break;
-                shots = script.TakeScreenshotRequests();
-                const double measured = pacer.Tick();
-                world.Step(fixedStep ? options.dt : static_cast<float>(std::min(measured, kMaxFrameTime)));
+        // Window events feed the pointer; closing the window ends the run.
+        const FrameDriver::DeviceInput device = [&](Pointer& pointer) {
+            bool open = true;
+            for (SDL_Event e; SDL_PollEvent(&e);) {
+                if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) open = false;
+                else input.Apply(e, pointer, window.WindowSize(), window.DrawableSize());
             }
+            if (open) world.SetScreenSize(window.DrawableSize());
+            return open;
+        };
+        for (bool first = game.stepped; first || driver.BeginFrame(world, device); first = false) {
+            std::vector<std::string> shots;
+            if (first) shots = std::move(game.screenshots);  // stepped already, by the start
+            else {
+                shots = driver.TakeScreenshots();
+                world.Step(driver.FrameTime(pacer.Tick()));
+            }
+            const Vec2 drawable = window.DrawableSize();
             const auto workStart = std::chrono::steady_clock::now();
             target.Resize(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
             renderer.Render(world, target);
-            if (frame == 0) clock.Phase("first frame drawn");
+            if (first) clock.Phase("first frame drawn");
             for (const std::string& file : shots) Save(target, file);
-            world.EndOfFrame();
+            driver.EndFrame(world);
             target.BlitToWindow(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
             window.Swap();
             ++drawn;
@@ -234,12 +209,10 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
                            " draw calls, " + std::to_string(st.triangles) + " triangles, " + std::to_string(st.blobs) + " blobs");
                 work = 0;
             }
-            if (frame == 0) {
+            if (first) {
                 Log::Info("first frame after " + std::to_string(static_cast<int>(clock.Milliseconds())) + " ms (" + window.GlRenderer() + ")");
                 pacer.Tick();
             }
-            if (budget < 0 && !options.script.empty() && script.Finished()) break;
-
             const int rate = world.Time().targetFrameRate > 0 ? world.Time().targetFrameRate : kDefaultFrameRate;
             if (rate != pacedRate) {
                 pacedRate = rate;
@@ -248,9 +221,11 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
             }
             if (!vsync) pacer.Wait(rate);
         }
+        exitCode = driver.ExitCode();
         std::cout.flush();
         if (!options.screenshot.empty() && exitCode == kExitOk && drawn > 0) Save(target, options.screenshot);
     }
+    if (game.world && exitCode == kExitOk) exitCode = game.driver.ExitCode();
     game.world.reset();  // the world ends here and saves the settings (before the sound device closes)
     return exitCode;
 }
