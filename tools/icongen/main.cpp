@@ -4,6 +4,7 @@
 #include "Png.h"
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/scene/World.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        mp::AssetDatabase& db = mp::AssetDatabase::Get();
+        mp::World world;  // assets are a world's: this one only loads them
+        mp::AssetDatabase& db = world.Assets();
         db.SetBuiltInRoot(argv[1]);  // generated meshes and templates
         db.AddOverlay(argv[2]);      // the data files as they stand in the source tree
         const auto catalogue = mp::LoadAsset<mp::TextAsset>("Configs/shop");
