@@ -1,4 +1,5 @@
 // Entry point: parses the command line and runs the game headless or in a window.
+#include "bot/StageRuns.h"
 #include "engine/core/Log.h"
 #include "engine/runner/GameHost.h"
 #include "engine/runner/Options.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
         return mp::kExitOk;
     }
     if (options->verbose) mp::Log::SetMinimumLevel(mp::LogLevel::Debug);
+    mp::GameHost::SetGameSetup([](mp::World& world, const mp::Options& o) {
+        if (o.autoplay) mp::bot::Install(world, o, std::cout);
+    });
 #ifdef MP_HAVE_SDL
     if (!options->headless) return mp::RunDesktop(*options);
 #else

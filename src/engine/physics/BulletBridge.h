@@ -207,6 +207,7 @@ struct PhysicsWorld::Impl {
 
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
                  QueryTriggers triggers);
+    std::vector<OverlapHit> OverlapBox(const Vec3& center, const Vec3& halfExtents, uint32_t layerMask, QueryTriggers triggers);
 
 private:
     void BuildShape(detail::ColliderProxy& proxy);

@@ -157,6 +157,11 @@ PhysicsWorld::PhysicsWorld(World& world) : m_impl(std::make_unique<Impl>(world))
 
 PhysicsWorld::~PhysicsWorld() = default;
 
+std::vector<OverlapHit> PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents, uint32_t layerMask,
+                                                 QueryTriggers triggers) {
+    return m_impl->OverlapBox(center, halfExtents, layerMask, triggers);
+}
+
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                            RaycastHit& hit, QueryTriggers triggers) {
     return m_impl->Raycast(origin, direction, maxDistance, layerMask, hit, triggers);
@@ -780,6 +785,44 @@ bool PhysicsWorld::Impl::Raycast(const Vec3& origin, const Vec3& direction, floa
     hit.collider = p->collider;
     hit.gameObject = p->owner;
     return true;
+}
+
+// ---- region queries ----------------------------------------------------------------------------------
+
+std::vector<OverlapHit> PhysicsWorld::Impl::OverlapBox(const Vec3& center, const Vec3& halfExtents, uint32_t layerMask,
+                                                       QueryTriggers triggers) {
+    Sync();
+    std::vector<OverlapHit> out;
+    if (!(halfExtents.x >= 0 && halfExtents.y >= 0 && halfExtents.z >= 0)) return out;
+    const btVector3 low = ToBt(center - halfExtents), high = ToBt(center + halfExtents);
+    struct Collect : btBroadphaseAabbCallback {
+        std::vector<ColliderProxy*> found;
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (ColliderProxy* p = ProxyOf(proxy)) found.push_back(p);
+            return true;
+        }
+    } collect;
+    queryBroadphase.aabbTest(low, high, collect);
+    // The broadphase keeps padded bounds; the shape's own bounds decide.
+    std::sort(collect.found.begin(), collect.found.end(), [](const ColliderProxy* a, const ColliderProxy* b) { return a->id < b->id; });
+    for (ColliderProxy* p : collect.found) {
+        if (!p->inWorld || (p->trigger && triggers == QueryTriggers::Ignore)) continue;
+        const int layer = p->owner->Layer();
+        if (layer < 0 || layer >= 32 || !((layerMask >> layer) & 1u)) continue;
+        btVector3 a, b;
+        p->object.getCollisionShape()->getAabb(p->object.getWorldTransform(), a, b);
+        // Bullet pads every shape by its collision margin; the bounds a caller reasons with are the shape's.
+        const btScalar margin = p->object.getCollisionShape()->getMargin();
+        const btVector3 pad(margin, margin, margin);
+        if (p->built.kind == ColliderShape::Kind::Box) {
+            a += pad;
+            b -= pad;
+        }
+        if (a.x() > high.x() || b.x() < low.x() || a.y() > high.y() || b.y() < low.y() || a.z() > high.z() || b.z() < low.z())
+            continue;
+        out.push_back({p->collider, p->owner, FromBt(a), FromBt(b)});
+    }
+    return out;
 }
 
 } // namespace mp

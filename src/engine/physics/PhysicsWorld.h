@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace mp {
 
@@ -23,6 +24,14 @@ struct RaycastHit {
 };
 
 enum class QueryTriggers { Ignore, Collide };
+
+// A collider whose world bounds meet a query box, with those bounds.
+struct OverlapHit {
+    Collider* collider = nullptr;       // valid until the collider is destroyed; do not keep
+    SceneObject* gameObject = nullptr;  // the collider's object
+    Vec3 boundsMin{0, 0, 0};
+    Vec3 boundsMax{0, 0, 0};
+};
 
 // Obtained with world.System<PhysicsWorld>(). Bullet's objects follow their scene objects: a query or a
 // step first brings every collider whose transform changed up to date, so colliders moved by code, a
@@ -42,6 +51,12 @@ public:
     // Colliders the ray starts inside are not hit; triggers only when asked.
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
                  QueryTriggers triggers = QueryTriggers::Ignore);
+
+    // Every collider on `layerMask` whose world-aligned bounds meet the world-aligned box, in registration
+    // order (deterministic); triggers only when asked. What looks at a region (a player scanning the road
+    // ahead, a level checker) asks this and then reads the colliders' own shapes.
+    std::vector<OverlapHit> OverlapBox(const Vec3& center, const Vec3& halfExtents, uint32_t layerMask,
+                                       QueryTriggers triggers = QueryTriggers::Ignore);
 
     Vec3 Gravity() const;
     void SetGravity(const Vec3& gravity);

@@ -14,8 +14,8 @@ long FrameDriver::FrameBudget(const Options& options, Build build) {
     if (options.frames) return *options.frames;
     // The last frame is the first whose start is at or past the asked time.
     if (options.seconds) return static_cast<long>(std::ceil(*options.seconds / options.dt - 1e-9));
-    // A headless run with nothing to play shows one second.
-    if (build == Build::Headless && options.script.empty()) return static_cast<long>(std::ceil(1.0 / options.dt - 1e-9));
+    // A headless run with nothing to play shows one second; the autoplayer plays until it is done.
+    if (build == Build::Headless && options.script.empty() && !options.autoplay) return static_cast<long>(std::ceil(1.0 / options.dt - 1e-9));
     return -1;
 }
 
@@ -25,7 +25,7 @@ FrameDriver::FrameDriver(Build build, const Options& options, std::vector<Script
       m_dt(options.dt),
       m_budget(FrameBudget(options, build)),
       // Scripted and counted runs step by the fixed frame time, so every build plays them alike.
-      m_fixed(build == Build::Headless || !options.script.empty() || options.frames || options.seconds),
+      m_fixed(build == Build::Headless || !options.script.empty() || options.frames || options.seconds || options.autoplay),
       m_scripted(!options.script.empty()) {}
 
 bool FrameDriver::BeginFrame(World& world, const DeviceInput& device) {
@@ -60,8 +60,10 @@ float FrameDriver::FrameTime(double measured) const {
 void FrameDriver::EndFrame(World& world) {
     world.EndOfFrame();
     ++m_frames;
-    // Without a budget a script's run ends with its last event.
-    if (m_budget < 0 && m_scripted && m_script.Finished()) m_over = true;
+    // A driver of its own (the autoplayer) may end the run; without a budget a script's run ends with its
+    // last event unless such a driver holds it open.
+    if (world.QuitRequested()) m_over = true;
+    if (m_budget < 0 && m_scripted && m_script.Finished() && !world.RunsUntilQuit()) m_over = true;
     m_out.flush();
 }
 

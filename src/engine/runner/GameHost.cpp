@@ -25,6 +25,8 @@
 
 namespace mp {
 
+GameHost::GameSetup GameHost::s_gameSetup;
+
 std::filesystem::path DefaultAssetRoot() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -107,7 +109,10 @@ void GameHost::LoadGame(World& world, const Options& options, ServiceSet service
     for (const auto& [target, value] : options.sets) SceneLoader::ApplyOverride(world, target, value);
     for (SceneObject* root : roots) world.Awaken(root);
     AddEngineDumpSections(world);
+    if (s_gameSetup) s_gameSetup(world, options);
 }
+
+void GameHost::SetGameSetup(GameSetup setup) { s_gameSetup = std::move(setup); }
 
 
 bool GameHost::ReadScript(const Options& options, std::vector<ScriptEvent>& events) {

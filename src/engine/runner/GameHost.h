@@ -3,6 +3,7 @@
 #include "engine/runner/Options.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -36,6 +37,10 @@ std::filesystem::path DefaultAssetRoot();
 
 class GameHost {
 public:
+    // What the game adds to every world it loads, after the scene wakes (the game's tools: the autoplayer).
+    using GameSetup = std::function<void(World&, const Options&)>;
+    static void SetGameSetup(GameSetup setup);
+
     // Points an asset database at the built-in tree and the overlays of the options.
     static void ConfigureAssets(AssetDatabase& db, const Options& options);
     // Puts the services into the world: those given, the rest from the options (silent vibration; without
@@ -48,6 +53,9 @@ public:
     static int RunHeadless(const Options& options, std::ostream& out);
     // Reads the script of the options (none: no events); false with one error line when it is unreadable or bad.
     static bool ReadScript(const Options& options, std::vector<ScriptEvent>& events);
+
+private:
+    static GameSetup s_gameSetup;
 };
 
 } // namespace mp

@@ -29,7 +29,8 @@ bool ParseNumber(std::string_view text, T& out) {
 const char* UsageText() {
     return "usage: munchpunch [--headless] [--data-dir DIR] [--assets DIR] [--seed N] [--dt SECONDS]\n"
            "                  [--frames N | --seconds S] [--script FILE] [--ads MODE]\n"
-           "                  [--set TARGET=VALUE]... [--screenshot FILE] [--size WxH] [--verbose]\n";
+           "                  [--set TARGET=VALUE]... [--screenshot FILE] [--size WxH] [--verbose]\n"
+           "                  [--autoplay] [--stages N] [--check-stages] [--stage-map N FILE.png]\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -48,6 +49,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         if (arg == "--headless") o.headless = true;
         else if (arg == "--verbose") o.verbose = true;
         else if (arg == "--help" || arg == "-h") o.help = true;
+        else if (arg == "--autoplay") o.autoplay = true;
+        else if (arg == "--check-stages") o.checkStages = true;
+        else if (arg == "--stages") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, o.stages) || o.stages < 1) { error = "--stages wants a positive integer, got " + std::string(v); return std::nullopt; }
+            o.autoplay = true;
+        } else if (arg == "--stage-map") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, o.stageMapStage) || o.stageMapStage < 1) {
+                error = "--stage-map wants a stage number from 1, got " + std::string(v);
+                return std::nullopt;
+            }
+            if (i + 1 >= argc) { error = "--stage-map needs a stage number and a file"; return std::nullopt; }
+            o.stageMapFile = argv[++i];
+        }
         else if (arg == "--data-dir") { if (!value(v)) return std::nullopt; o.dataDir = v; }
         else if (arg == "--assets") { if (!value(v)) return std::nullopt; o.assetDirs.emplace_back(v); }
         else if (arg == "--script") { if (!value(v)) return std::nullopt; o.script = v; }

@@ -351,6 +351,7 @@ void World::Step(float unscaledDeltaTime) {
     clock.unscaledTime += unscaledDeltaTime;
     clock.time += clock.deltaTime;
     ++clock.frameCount;
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i].second->BeginFrame();
 
     m_fixedAccumulator += std::min(clock.deltaTime, clock.maximumDeltaTime);
     if (clock.fixedDeltaTime > 0) {

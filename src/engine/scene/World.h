@@ -48,6 +48,7 @@ struct Pointer {
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
+    virtual void BeginFrame() {}                   // first of the frame, clocks advanced: input drivers (autoplay)
     virtual void FixedStep(float /*dt*/) {}        // after every FixedUpdate of a step (physics)
     virtual void AfterFixedStep(float /*dt*/) {}   // after the physics step (trigger callbacks)
     virtual void BeforeUpdate() {}                 // after the starts, before Update (pointer on widgets)
@@ -106,6 +107,14 @@ public:
     // The frame, in the engine's order; the render step is the caller's between the two halves.
     void Step(float unscaledDeltaTime);
     void EndOfFrame();
+
+    // A system or tool asks for the run to end after this frame; the headless and desktop loops stop then.
+    void RequestQuit() { m_quitRequested = true; }
+    bool QuitRequested() const { return m_quitRequested; }
+    // A driver that ends the run itself (an autoplayer) holds it open: a headless run without a frame
+    // limit then lasts until the quit request rather than one second.
+    void SetRunsUntilQuit(bool v) { m_runsUntilQuit = v; }
+    bool RunsUntilQuit() const { return m_runsUntilQuit; }
 
     Clock& Time() { return m_clock; }
     const Clock& Time() const { return m_clock; }
@@ -188,6 +197,8 @@ private:
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<AssetDatabase> m_assets;
     std::map<std::type_index, Ref<Component>> m_singletons;
+    bool m_quitRequested = false;
+    bool m_runsUntilQuit = false;
 };
 
 template <class T>

@@ -1,0 +1,54 @@
+// Stages in a row under the autoplayer (--autoplay, --stages N): one result line per stage.
+#pragma once
+#include "engine/scene/World.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace mp {
+struct Options;
+}
+
+namespace mp::bot {
+
+// Watches the game while the bot plays and judges each stage: won when the road is done (and the finish,
+// where the game has one, is won), failed after too many deaths or too long a time. It reads the game's
+// state; the bot itself never does.
+class StageReferee : public WorldSystem {
+public:
+    static constexpr int kMaxDeaths = 3;
+    static constexpr double kMaxStageSeconds = 240;
+
+    explicit StageReferee(World& world) : m_world(world) {}
+    // `stages`: lines to write before the run ends (0: judge only the stage being played, then end).
+    void Configure(int stages, std::ostream* out);
+    void BeginFrame() override;
+    const std::vector<nlohmann::json>& Results() const { return m_results; }
+
+private:
+    void Finish(bool won, const std::string& why);
+    void Advance();
+    std::string NearestCause() const;
+
+    World& m_world;
+    int m_stagesWanted = 1;
+    std::ostream* m_out = nullptr;
+    std::vector<nlohmann::json> m_results;
+    int m_stage = 0;          // number of the stage being judged (0: none yet)
+    long m_frames = 0;        // frames since its run began
+    bool m_started = false;
+    bool m_wasRunning = false;
+    bool m_done = false;      // judged, waiting for the next stage
+    double m_doneAt = 0;
+    int m_deaths = 0;
+    std::vector<std::string> m_causes;
+    std::vector<std::pair<std::string, float>> m_near;  // tagged solids near the runner last frame, by distance
+};
+
+// Adds the autoplayer (and its referee, with the "bot" dump section) to a loaded game world.
+void Install(World& world, const Options& options, std::ostream& out);
+
+} // namespace mp::bot
