@@ -18,9 +18,8 @@ namespace mp::bot {
 namespace {
 
 constexpr double kHistory = 8.0;      // seconds of poses kept per tagged solid
-constexpr float kLookAhead = 48;      // units scanned ahead: movers are learned before they matter
-constexpr float kLookAside = 10;
-constexpr float kLookBehind = 2;
+// Units scanned all round: far enough that a mover round the next bend is learned before it matters.
+constexpr float kLookRange = 40;
 constexpr float kMinRunSpeed = 1;     // below this the runner is not running: the finger stays up
 
 BoxPose PoseOf(const Collider& collider) {
@@ -106,27 +105,30 @@ BoxPose Track::At(double t) const {
     return p;
 }
 
-// The shortest lag at which the last second repeats itself: the period of a hammer or of a spinning bar
-// (half a turn, as a bar looks the same then).
+// The shortest lag at which everything seen repeats itself: the period of a hammer or of a spinning bar
+// (half a turn, as a bar looks the same then). The stretch compared must hold motion, or a hammer resting
+// at the top would seem to repeat at any lag.
 void Track::LearnPeriod() {
     const double newest = m_samples.back().t;
-    const double span = newest - m_samples.front().t;
-    constexpr double kWindow = 0.8, kMinLag = 0.3, kStep = 1.0 / 120;
+    const double oldest = m_samples.front().t;
+    constexpr double kMinLag = 0.3, kMinCompared = 1.2, kStep = 1.0 / 60;
     m_period = 0;
-    if (span < kWindow + kMinLag + 0.2) return;
-    std::vector<double> times;
-    for (auto it = m_samples.rbegin(); it != m_samples.rend() && newest - it->t <= kWindow; ++it) times.push_back(it->t);
-    auto error = [&](double lag) {
-        float worst = 0;
-        for (double t : times) worst = std::max(worst, PoseDistance(At(t), At(t - lag)));
-        return worst;
-    };
-    for (double lag = kMinLag; lag <= span - kWindow; lag += kStep) {
+    for (double lag = kMinLag; lag <= newest - oldest - kMinCompared; lag += kStep) {
+        auto error = [&](double l) {
+            float worst = 0;
+            for (size_t i = 0; i < m_samples.size(); i += 2) {
+                const double t = m_samples[i].t;
+                if (t - l < oldest) continue;
+                worst = std::max(worst, PoseDistance(m_samples[i].pose, At(t - l)));
+                if (worst > 0.08f) break;
+            }
+            return worst;
+        };
         if (error(lag) > 0.08f) continue;
         // Settle on the bottom of this dip.
         double best = lag;
         float bestError = error(lag);
-        for (double l = lag + kStep; l <= std::min(span - kWindow, lag + 0.1); l += kStep)
+        for (double l = lag + kStep / 2; l <= lag + 0.1; l += kStep / 2)
             if (const float e = error(l); e < bestError) {
                 bestError = e;
                 best = l;
@@ -168,6 +170,8 @@ void LanePlan::Begin(const Runner& runner, double now) {
     m_now = now;
     m_rowStep = std::max(runner.speed, 1.0f) * kRowTime;
     for (auto& row : m_cost) std::fill(std::begin(row), std::end(row), 0.0f);
+    for (auto& row : m_ground) std::fill(std::begin(row), std::end(row), false);
+    m_groundWithin = 0;
     m_path.clear();
 }
 
@@ -231,7 +235,26 @@ void LanePlan::Block(const Seen& seen, float cost, float withinSeconds) {
     }
 }
 
+void LanePlan::Ground(const Seen& seen, float withinSeconds) {
+    m_groundWithin = std::max(m_groundWithin, withinSeconds);
+    const Vec3 d = seen.pose.center - m_runner.position;
+    const float reach = glm::length(Vec2(seen.pose.half.x, seen.pose.half.z)) + m_rowStep;
+    for (int row = 1; row <= kRows && row * kRowTime <= withinSeconds + 1e-4f; ++row) {
+        const float s = row * m_rowStep;
+        if (std::abs(glm::dot(d, m_runner.forward) - s) > reach) continue;
+        for (int col = 0; col < kCols; ++col) {
+            const Vec3 p = m_runner.position + m_runner.forward * s + m_runner.right * Lateral(col);
+            const Vec3 local = glm::inverse(seen.pose.rotation) * (Vec3(p.x, seen.pose.center.y, p.z) - seen.pose.center);
+            // The runner's middle has to be over it.
+            if (std::abs(local.x) <= seen.pose.half.x && std::abs(local.z) <= seen.pose.half.z) m_ground[row][col] = true;
+        }
+    }
+}
+
 float LanePlan::Solve() {
+    for (int row = 1; row <= kRows && row * kRowTime <= m_groundWithin + 1e-4f; ++row)
+        for (int col = 0; col < kCols; ++col)
+            if (!m_ground[row][col]) m_cost[row][col] += kFall;
     const int maxShift = std::max(1, static_cast<int>(kMaxSideSpeed * kRowTime / kColStep));
     constexpr float kInf = std::numeric_limits<float>::infinity();
     static thread_local float best[kRows + 1][kCols];
@@ -301,13 +324,12 @@ bool AutoPlayer::ReadRunner() {
 
 void AutoPlayer::Look() {
     m_seen.clear();
-    const Vec3 f = m_runner.forward, r = m_runner.right;
-    const float length = kLookAhead + kLookBehind;
-    const Vec3 center = m_runner.position + f * (kLookAhead - kLookBehind) * 0.5f + Vec3(0, 1.5f, 0);
-    const Vec3 half(std::abs(f.x) * length * 0.5f + std::abs(r.x) * kLookAside, 3.0f,
-                    std::abs(f.z) * length * 0.5f + std::abs(r.z) * kLookAside);
+    const Vec3 center = m_runner.position + Vec3(0, 1.5f, 0);
+    const Vec3 half(kLookRange, 3.0f, kLookRange);
     static const uint32_t mask = Layers::kEverything & ~Layers::Mask({"UI"});
     const double now = m_world.Time().time;
+    // Forget what went out of sight or was destroyed.
+    std::erase_if(m_tracks, [now](const auto& entry) { return !entry.second.object || now - entry.second.track.LastSeen() > 0.5; });
     for (const OverlapHit& hit : m_world.System<PhysicsWorld>().OverlapBox(center, half, mask, QueryTriggers::Collide)) {
         if (!hit.collider || !hit.gameObject || hit.gameObject == m_runnerObject) continue;
         Seen s;
@@ -318,14 +340,13 @@ void AutoPlayer::Look() {
         s.trigger = hit.collider->IsTrigger();
         s.pose = PoseOf(*hit.collider);
         if (!s.tag.empty() && !s.trigger) {
-            Track& track = m_tracks[hit.gameObject];
-            track.Add(now, s.pose);
-            s.track = &track;
+            Remembered& memory = m_tracks[hit.gameObject];
+            if (!memory.object) memory = {Ref<SceneObject>(hit.gameObject), Track()};
+            memory.track.Add(now, s.pose);
+            s.track = &memory.track;
         }
         m_seen.push_back(std::move(s));
     }
-    // Forget what went out of sight (or was destroyed: its address may come back for something else).
-    std::erase_if(m_tracks, [now](const auto& entry) { return now - entry.second.LastSeen() > 0.5; });
 }
 
 bool AutoPlayer::Visible(const std::string& objectName) const { return FindShown(m_world, objectName) != nullptr; }
@@ -451,10 +472,10 @@ nlohmann::json AutoPlayer::Dump() const {
     out["finger"] = {m_finger.x, m_finger.y, m_fingerDown};
     out["seen"] = m_seen.size();
     int movers = 0, learned = 0;
-    for (const auto& [object, track] : m_tracks)
-        if (track.Moving()) {
+    for (const auto& [address, memory] : m_tracks)
+        if (memory.track.Moving()) {
             ++movers;
-            if (track.Period() > 0) ++learned;
+            if (memory.track.Period() > 0) ++learned;
         }
     out["movers"] = movers;
     out["moversTimed"] = learned;

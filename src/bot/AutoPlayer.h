@@ -22,6 +22,7 @@
 #pragma once
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/World.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -104,6 +105,7 @@ public:
     static constexpr float kDeadly = 1e6f;
     static constexpr float kCostly = 1e4f;
     static constexpr float kSolid = 400;
+    static constexpr float kFall = 1e5f;  // off the edge of the road
 
     void Begin(const Runner& runner, double now);
     // A pickup at `point` worth `value` (picked up when the runner passes within `reach` of it).
@@ -111,6 +113,8 @@ public:
     // The runner meeting `seen` (where it is, or where its track says it will be) costs `cost`; only rows
     // up to `withinSeconds` ahead count (walls of a bend seen straight ahead are not yet in the way).
     void Block(const Seen& seen, float cost, float withinSeconds = 1e9f);
+    // Ground to stand on: rows up to `withinSeconds` ahead with no ground under a lane cost a fall.
+    void Ground(const Seen& seen, float withinSeconds);
     // The cheapest path; returns the sideways offset wanted one row ahead (units, + to the right).
     float Solve();
     float CellCost(int row, int col) const { return m_cost[row][col]; }
@@ -123,6 +127,8 @@ private:
     double m_now = 0;
     float m_rowStep = 0.5f;  // units along the road per row
     float m_cost[kRows + 1][kCols]{};
+    bool m_ground[kRows + 1][kCols]{};
+    float m_groundWithin = 0;  // seconds ahead the ground was looked at
     std::vector<float> m_path;
 };
 
@@ -161,7 +167,13 @@ private:
     const SceneObject* m_runnerObject = nullptr;
     Vec3 m_lastPosition{0, 0, 0};
     double m_lastTime = 0;
-    std::unordered_map<const SceneObject*, Track> m_tracks;
+    // Keyed by address, so each entry also holds a handle: a destroyed object's address may come back
+    // for a new one, which must not inherit its memory.
+    struct Remembered {
+        Ref<SceneObject> object;
+        Track track;
+    };
+    std::unordered_map<const SceneObject*, Remembered> m_tracks;
     std::vector<Seen> m_seen;
     // Pointer: the finger the bot moves.
     bool m_fingerDown = false;

@@ -19,12 +19,15 @@ void Costly(const Seen& seen, const Runner&, LanePlan& plan) { plan.Block(seen, 
 // Blocks without harm: the runner would stop behind it.
 void Solid(const Seen& seen, const Runner&, LanePlan& plan) { plan.Block(seen, LanePlan::kSolid * 4); }
 
-// Untagged solids: floors underfoot are ignored, walls and posts are kept clear of. Walls only count a
+// Untagged solids: floors are ground to stay on, walls and posts are kept clear of. Both only count a
 // second ahead, since the road bends and the plan looks straight ahead.
 void Wall(const Seen& seen, const Runner& runner, LanePlan& plan) {
     if (seen.trigger) return;
     const float top = seen.pose.center.y + std::abs(seen.pose.half.y);
-    if (top <= runner.position.y + 0.35f) return;  // floor or a step the controller climbs
+    if (top <= runner.position.y + 0.35f) {
+        if (top >= runner.position.y - 0.5f) plan.Ground(seen, 1.0f);  // floor, or a step the controller climbs
+        return;
+    }
     plan.Block(seen, LanePlan::kSolid, 1.0f);
 }
 

@@ -41,3 +41,44 @@ TEST(OptionsTest, AnUnknownAdModeIsOneLineNamingTheModes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(OptionsTest, TheGamesToolsAreStored) {
+    std::string error;
+    auto o = Parse({"--autoplay"}, error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_TRUE(o->autoplay);
+    EXPECT_EQ(o->stages, 0);
+    o = Parse({"--stages", "13"}, error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_TRUE(o->autoplay) << "playing stages in a row is the autoplayer's";
+    EXPECT_EQ(o->stages, 13);
+    o = Parse({"--check-stages"}, error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_TRUE(o->checkStages);
+    o = Parse({"--stage-map", "3", "map.png", "--autoplay"}, error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_EQ(o->stageMapStage, 3);
+    EXPECT_EQ(o->stageMapFile, "map.png");
+    EXPECT_TRUE(o->autoplay);
+}
+
+TEST(OptionsTest, BadToolArgumentsAreOneLineEach) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const Case& c : {Case{{"--stages", "0"}, "--stages wants a positive integer, got 0"},
+                          Case{{"--stages", "x"}, "--stages wants a positive integer, got x"},
+                          Case{{"--stages"}, "--stages needs a value"},
+                          Case{{"--stage-map", "0", "a.png"}, "--stage-map wants a stage number from 1, got 0"},
+                          Case{{"--stage-map", "2"}, "--stage-map needs a stage number and a file"}}) {
+        SCOPED_TRACE(c.args[0]);
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, error).has_value());
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+} // namespace

@@ -10,6 +10,10 @@ CYLINDER = "Meshes/Primitives/Cylinder"
 SPHERE = "Meshes/Primitives/Sphere"
 CONE = "Meshes/Primitives/Cone"
 
+# Half the road's width between its walls: the runner's wall ray puts the camera's follow point this far in
+# from the wall on its right, so the follow point is the centre line.
+ROAD_HALF = 3.0
+
 
 def write(path, data):
     """Writes one asset file (path relative to assets/, with extension)."""

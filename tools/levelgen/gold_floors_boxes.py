@@ -7,12 +7,12 @@ runner in the box's lane sees it turn see-through.
 """
 import math
 
-from common import BOX, box_collider, material, mesh, obj, visual, write
+from common import BOX, ROAD_HALF, box_collider, material, mesh, obj, visual, write
 
 M = {}
 
 COIN_Y = 1.0
-BOX_SIZE = (2.4, 2.4, 2.0)  # wide, tall (above the push ray at 1.8), deep
+BOX_SIZE = (2.0, 2.4, 2.0)  # wide (three fill the road), tall (above the push ray at 1.8), deep
 SLOW_FLOOR_LENGTH = 6.0
 
 
@@ -34,7 +34,7 @@ def templates():
         {"type": "MyGold", "rotateSpeed": 3.0, "goldValue": 1}], children=[
         obj("Model", position=(0, COIN_Y, 0), scale=(1.7, 1.7, 1.7), components=[mesh("Meshes/Props/Coin", M["coin"], shadow=True)])]))
 
-    for name, width in (("SlowFloor", 4.2), ("SlowFloorWide", 7.8)):
+    for name, width in (("SlowFloor", 4.2), ("SlowFloorWide", 2 * ROAD_HALF)):
         write(f"Elements/{name}.json", obj(name, tag="MySlowFloor", components=[
             box_collider((width, 2.0, SLOW_FLOOR_LENGTH), (0, 1.0, 0), trigger=True),
             {"type": "MySlowFloor", "floor_mat": M["slow"], "scroll_speed": 1.0}], children=[
@@ -106,23 +106,24 @@ def pieces(piece, food_line, obstacle):
     """Group D: gold, slow floors and boxes. `piece`, `food_line` and `obstacle` are the road builder's."""
     piece("D", 1, coin_line("Coin", 0, -7.5, 7.5) + food_line("FoodL", -2.4, -6, 6, 3) + food_line("FoodR", 2.4, -6, 6, 3),
           "a line of coins down the middle")
-    piece("D", 2, [slow_floor("Slow", -1.6, -2)] + coin_arc("Coin", -2, 2.2, -8, -3) + food_line("FoodR", 2.4, -2, 7, 1.5),
+    piece("D", 2, [slow_floor("Slow", -(ROAD_HALF - 2.1), -2)] + coin_arc("Coin", -2, 2.2, -8, -3) + food_line("FoodR", 2.4, -2, 7, 1.5),
           "a slow floor on the left, coins bending right")
     piece("D", 3, [slow_floor("Slow", 0, 0, wide=True)] + coin_line("Coin", 0, -2.5, 2.5, 1.25) + food_line("Food", 0, 5, 8, 1.5),
           "a slow floor across the road, with coins on it")
-    piece("D", 4, [push_box("Box", 0, 1)] + food_line("FoodL", -2.6, -7, 7, 2) + coin_line("CoinR", 2.6, -6, 6, 2)
+    piece("D", 4, [push_box("Box", 0, 1)] + food_line("FoodL", -2.2, -7, 7, 2) + coin_line("CoinR", 2.2, -6, 6, 2)
           + coin_line("Behind", 0, 4.5, 7.5), "a box in the middle, coins behind it")
-    piece("D", 5, [push_box("BoxL", -2.5, -1), push_box("BoxR", 2.5, 3)] + food_line("Food", 0, -7, 7, 2)
-          + coin_arc("CoinL", -2.5, -2.5, 3, 8, 4), "two boxes to slip between")
+    piece("D", 5, [push_box("BoxL", -2.0, -1), push_box("BoxR", 2.0, 3)] + food_line("Food", 0, -7, 7, 2)
+          + coin_arc("CoinL", -2.0, -2.0, 3, 8, 4), "two boxes to slip between")
     # A wall of boxes across the road: one must be pushed through (or the lot smashed when angry);
     # the coins wait behind the wall.
-    piece("D", 6, [push_box("BoxL", -2.6, -2), push_box("BoxM", 0, -2), push_box("BoxR", 2.6, -2)]
-          + food_line("Food", 0, -8, -6, 1) + coin_line("CoinL", -2.6, 1.5, 8) + coin_line("CoinM", 0, 1.5, 8)
-          + coin_line("CoinR", 2.6, 1.5, 8), "a wall of boxes with coins behind")
-    # Spikes and boards in every lane but one: the angry runner takes the coins in the blocked lanes.
-    piece("D", 7, [obstacle("DeadBox1", "SpikeL", -2.6, -4), obstacle("DeadBox1", "SpikeM", 0, -4),
-                   obstacle("Board", "BoardM", 0, 3), obstacle("Board", "BoardR", 1.95, 3)]
-          + coin_line("CoinL", -2.6, -2.5, 2) + coin_line("CoinM", 0, -2.5, 1.5) + coin_line("CoinBehind", 0, 5, 8)
-          + coin_line("CoinR", 2.6, -8, 1), "spikes and boards guarding coins")
+    piece("D", 6, [push_box("BoxL", -2.0, -2), push_box("BoxM", 0, -2), push_box("BoxR", 2.0, -2)]
+          + food_line("Food", 0, -8, -6, 1) + coin_line("CoinL", -2.0, 1.5, 8) + coin_line("CoinM", 0, 1.5, 8)
+          + coin_line("CoinR", 2.0, 1.5, 8), "a wall of boxes with coins behind")
+    # Spikes and boards in every lane but one: the angry runner takes the coins in the blocked lanes. The
+    # spikes close the left half, the boards (staggered) all but the left lane.
+    piece("D", 7, [obstacle("DeadBox1", "SpikeL", -2.25, -4), obstacle("DeadBox1", "SpikeM", -0.75, -4),
+                   obstacle("Board", "BoardM", 0, 3.5), obstacle("Board", "BoardR", ROAD_HALF / 2, 3)]
+          + coin_line("CoinL", -2.2, -2.5, 2) + coin_line("CoinM", 0, -2.5, 1.5) + coin_line("CoinBehind", 0, 5, 8)
+          + coin_line("CoinR", 2.2, -8, 1), "spikes and boards guarding coins")
     piece("D", 8, food_line("FoodL", -2.2, -8, 8, 2) + food_line("Food", 0, -8, 8, 2) + food_line("FoodR", 2.2, -8, 8, 2),
           "a feast: three lines of food")

@@ -1,17 +1,24 @@
 """Road pieces, pickups, obstacles, effects and the stage table.
 
-Ordinary pieces are 18 long with their origin at the centre (x -3.9..3.9, z -9..9). Turn pieces of group Z
-have their origin at their near end and cover x -3.9..5.1 (right turn; mirrored for left), z 0..9: the
-runner circles the turn's pivot at radius 5.1, the builder's turn offsets, between a rounded inner
-wall of radius 1.2 and an outer wall of radius 9. The wall on the runner's right is on the "CameraRay"
-layer, so the runner's wall ray follows it through the turn.
+The road is 6 wide between its walls: the runner's wall ray puts the camera's follow point 3 in from the
+wall on its right, so that point is the centre line and the camera keeps both walls in view. Ordinary
+pieces are 18 long with their origin at the centre (x -3..3, z -9..9). Turn pieces of group Z have their
+origin at their near end: the centre line circles the turn's pivot at radius 5.1, the builder's turn
+offsets, between an inner wall of radius 2.1 and an outer wall of radius 8.1. The wall on the runner's
+right is on the "CameraRay" layer, so the wall ray follows it through the turn: in a right turn it is the
+round inner post (one smooth surface, so the heading turns as one curve), in a left turn the outer wall
+in short straight pieces.
+
+Every obstacle leaves a way through for the largest runner (radius 0.6): a side lane to read, or, for the
+hammers, two halves that fall in turn so one side is always open while the runner passes.
 """
 import gold_floors_boxes as gfb
-from common import (BOX, CONE, CYLINDER, SPHERE, arc_points, box_collider, material, mesh, obj, solid_box,
+from common import (BOX, CONE, ROAD_HALF, CYLINDER, SPHERE, arc_points, box_collider, material, mesh, obj, r, solid_box,
                      visual, wall_segments, write)
 from gold_floors_boxes import coin_arc, coin_line
 
-HALF = 3.9
+HALF = ROAD_HALF
+PIVOT = 5.1  # centre-line radius of a turn (the builder's zroadOffsetZ)
 WALL_T = 0.5
 WALL_H = 1.4  # taller than the runner's wall ray, which is cast at height 1
 
@@ -88,26 +95,27 @@ def food_line(prefix, x, z0, z1, step=2.0):
 def turn_piece(side):
     """side +1: right turn (pivot at +5.1), -1: left turn (pivot at -5.1)."""
     s = side
-    pivot_x = 5.1 * s
-    floor_center_x = 0.6 * s
-    # Arcs from the old road's direction (+Z) round to the new one (+X for right, -X for left).
-    if s > 0:
-        outer = arc_points(pivot_x, 0, 9 + WALL_T / 2, 180, 90, 12)
-        inner = arc_points(pivot_x, 0, 1.2 - WALL_T / 2, 180, 90, 6)
-    else:
-        outer = arc_points(pivot_x, 0, 9 + WALL_T / 2, 0, 90, 12)
-        inner = arc_points(pivot_x, 0, 1.2 - WALL_T / 2, 0, 90, 6)
-    # The wall on the runner's right is the inner one in a right turn and the outer one in a left turn.
+    pivot_x = PIVOT * s
+    inner_r, outer_r = PIVOT - HALF, PIVOT + HALF
+    # The floor covers the quarter between the old road's far end and the new road's near end.
+    floor_center_x = (pivot_x - s * outer_r + pivot_x) / 2
+    # Arcs from the old road's direction (+Z) round to the new one (+X for right, -X for left), on the wall's
+    # middle line; short pieces, so that the heading following them changes a little at a time.
+    a0 = 180 if s > 0 else 0
+    outer = arc_points(pivot_x, 0, outer_r + WALL_T / 2, a0, 90, 30)
+    inner_model = visual("InnerPost", CYLINDER, M["wallRight"] if s > 0 else M["wallLeft"], position=(pivot_x, WALL_H / 2, 0),
+                         scale=(2 * inner_r, WALL_H, 2 * inner_r))
+    # The inner wall is a round post about the pivot: a smooth surface for the wall ray in a right turn.
+    inner = obj("InnerWall", position=(pivot_x, 1.0, 0), layer="CameraRay" if s > 0 else None, components=[
+        {"type": "CapsuleCollider", "radius": inner_r, "height": 2 * inner_r + 2 * WALL_H}])
     outer_layer = None if s > 0 else "CameraRay"
-    inner_layer = "CameraRay" if s > 0 else None
     outer_mat = M["wallLeft"] if s > 0 else M["wallRight"]
-    inner_mat = M["wallRight"] if s > 0 else M["wallLeft"]
     children = [
-        solid_box("Floor", (floor_center_x, -0.3, 4.5), (9.0, 0.6, 9.0), M["floor"]),
+        solid_box("Floor", (floor_center_x, -0.3, outer_r / 2), (outer_r, 0.6, outer_r), M["floor"]),
         obj("OuterWall", children=wall_segments("Outer", outer, WALL_H, WALL_T, outer_mat, layer=outer_layer)),
-        obj("InnerWall", children=wall_segments("Inner", inner, WALL_H, WALL_T, inner_mat, layer=inner_layer)),
-        visual("Pillar", CYLINDER, M["pillar"], position=(floor_center_x, -3.6, 4.5), scale=(2.6, 3, 2.6)),
-        trigger_road((floor_center_x, 1.5, 4.5), (9.0, 3, 9.0)),
+        inner, inner_model,
+        visual("Pillar", CYLINDER, M["pillar"], position=(floor_center_x, -3.6, outer_r / 2), scale=(2.6, 3, 2.6)),
+        trigger_road((floor_center_x, 1.5, outer_r / 2), (outer_r, 3, outer_r)),
     ]
     road = "R" if s > 0 else "L"
     write(f"Elements/Roads/Group_Z/Road_{road}.json", obj(f"Road_{road}", children=children))
@@ -128,19 +136,21 @@ def pieces():
     # Group B: one deadly or costly obstacle each, with food and coins around it.
     piece("B", 1, [obstacle("DeadBox1", "DeadBox", 0, 0)] + food_line("FoodL", -2.4, -6, 6, 3) + food_line("FoodR", 2.4, -6, 6, 3)
           + coin_line("Coin", 0, 2.5, 7), "a deadly spike block in the middle")
-    piece("B", 2, [obstacle("DeadBox2", "Crate1", -2.2, -3), obstacle("DeadBox2", "Crate2", 2.2, 3)]
+    piece("B", 2, [obstacle("DeadBox2", "Crate1", -2.0, -3), obstacle("DeadBox2", "Crate2", 2.0, 3)]
           + food_line("Food", 0, -7, 7, 3.5) + coin_line("CoinR", 2.4, -6, 0.5) + coin_line("CoinL", -2.4, 5, 8),
           "two crates that cost food")
-    piece("B", 3, [obstacle("RotateBox", "Spinner", 0, 0)]
+    # The bar sweeps the left two thirds; the right lane stays open.
+    piece("B", 3, [obstacle("RotateBox", "Spinner", -0.9, 0)]
           + food_line("FoodA", 0, -8, -5, 1.5) + food_line("FoodB", 0, 5, 8, 1.5) + coin_line("Coin", 2.5, 5, 8),
           "a spinning bar")
     # Group C: lifting hammer, a board to go round, and a mix.
     piece("C", 1, [obstacle("LiftingBox", "Lift", 0, 0)] + food_line("Food", 0, -8, -4, 2) + food_line("FoodAfter", 0, 4, 8, 2)
           + coin_line("CoinL", -2, -7, -3) + coin_line("CoinR", 2, 3.5, 8), "a lifting hammer to time")
-    piece("C", 2, [obstacle("Board", "BoardL", -1.95, -3), obstacle("Board", "BoardR", 1.95, 4)]
+    piece("C", 2, [obstacle("Board", "BoardL", -HALF / 2, -3), obstacle("Board", "BoardR", HALF / 2, 4)]
           + food_line("FoodR", 2, -7, -4, 1.5) + food_line("FoodL", -2, 1, 7, 1.5) + coin_line("CoinR", 2.2, -2.5, 2),
           "boards to steer round")
-    piece("C", 3, [obstacle("DeadBox2", "Crate", 0, -4), obstacle("DeadBox1", "DeadL", -2.6, 4), obstacle("DeadBox1", "DeadR", 2.6, 4)]
+    piece("C", 3, [obstacle("DeadBox2", "Crate", 0, -4), obstacle("DeadBox1", "DeadL", -(HALF - 0.75), 4),
+                   obstacle("DeadBox1", "DeadR", HALF - 0.75, 4)]
           + food_line("Food", 0, 1, 8, 1.75) + coin_line("CoinL", -2.4, -8, -1) + coin_line("CoinR", 2.4, -8, -1),
           "a crate, then a gate of spikes")
     # Group D: gold, slow floors and push boxes.
@@ -170,33 +180,48 @@ def elements(food_models):
         visual("BandA", BOX, M["dead2Band"], position=(-0.6, 0.65, 0), scale=(0.2, 1.34, 1.34)),
         visual("BandB", BOX, M["dead2Band"], position=(0.6, 0.65, 0), scale=(0.2, 1.34, 1.34))]))
 
-    # The spinning bar is the tagged, solid part; the hub in the middle only shows the axle.
+    # The spinning bar is the tagged part; the hub it turns on is a plain solid post.
+    bar = 2 * (HALF - 0.9) - 0.2
     write("Elements/Obstacles/RotateBox.json", obj("RotateBox", children=[
-        visual("Hub", CYLINDER, M["rotateHub"], position=(0, 0.5, 0), scale=(0.7, 0.5, 0.7)),
+        obj("Hub", position=(0, 0.5, 0), scale=(0.7, 1.0, 0.7), components=[
+            mesh(CYLINDER, M["rotateHub"]), {"type": "CapsuleCollider", "radius": 0.5, "height": 1.0}]),
         obj("Bar", tag="MyRotateBox", position=(0, 0.7, 0), components=[
-            {"type": "MyRotateBox", "rotateSpeed": 2.0}, box_collider((6.4, 0.6, 0.6))], children=[
-            visual("BarModel", BOX, M["rotate"], scale=(6.4, 0.6, 0.6), shadow=True)])]))
+            {"type": "MyRotateBox", "rotateSpeed": 2.0}, box_collider((bar, 0.6, 0.6))], children=[
+            visual("BarModel", BOX, M["rotate"], scale=(bar, 0.6, 0.6), shadow=True)])]))
 
-    # The hammer rises and falls by its clip; touching it when down is death.
+    # Two half-width hammers fall in turn, half a cycle apart: each is low for under half a second of its
+    # two, so whenever the runner arrives one side stays up while it passes beneath. The frame's posts
+    # stand on the walls and are solid.
+    head_w = HALF - 0.1
+    post_x = HALF + WALL_T / 2
+
+    def fall(t0, x):
+        up, down = [r(x), 4.6, 0], [r(x), 0.6, 0]
+        return [{"t": 0.0, "v": up}, {"t": t0, "v": up}, {"t": t0 + 0.2, "v": down},
+                {"t": t0 + 0.4, "v": down}, {"t": t0 + 0.7, "v": up}, {"t": 2.0, "v": up}]
     write("Anims/Elements/lift.anim.json", {
         "length": 2.0, "wrapMode": "loop",
-        "curves": [{"path": "Hammer", "property": "position", "interpolation": "smooth", "keys": [
-            {"t": 0.0, "v": [0, 4.6, 0]}, {"t": 0.7, "v": [0, 4.6, 0]},
-            {"t": 1.0, "v": [0, 0.9, 0]}, {"t": 1.5, "v": [0, 0.9, 0]}, {"t": 2.0, "v": [0, 4.6, 0]}]}]})
+        "curves": [{"path": "HammerL", "property": "position", "interpolation": "smooth", "keys": fall(0.2, -HALF / 2)},
+                   {"path": "HammerR", "property": "position", "interpolation": "smooth", "keys": fall(1.2, HALF / 2)}]})
+
+    def hammer(name, x):
+        return obj(name, tag="MyLiftingBox", position=(x, 4.6, 0),
+                   components=[{"type": "MyLiftingBox", "lifting": name}, box_collider((head_w, 1.2, 1.0))], children=[
+            visual("Model", BOX, M["lift"], scale=(head_w, 1.2, 1.0), shadow=True),
+            visual("Stripe", BOX, M["liftStripe"], scale=(head_w + 0.05, 0.25, 1.05))])
     write("Elements/Obstacles/LiftingBox.json", obj("LiftingBox", components=[
         {"type": "Animation", "clip": "Anims/Elements/lift", "clips": ["Anims/Elements/lift"], "playAutomatically": True,
          "cullWhenFar": True}], children=[
-        visual("PostL", BOX, M["lift"], position=(-3.6, 3.0, 0), scale=(0.4, 6.0, 0.6)),
-        visual("PostR", BOX, M["lift"], position=(3.6, 3.0, 0), scale=(0.4, 6.0, 0.6)),
-        visual("Beam", BOX, M["liftStripe"], position=(0, 6.1, 0), scale=(7.6, 0.35, 0.6)),
-        obj("Hammer", tag="MyLiftingBox", position=(0, 4.6, 0), components=[
-            {"type": "MyLiftingBox", "lifting": "Hammer"}, box_collider((6.8, 1.8, 1.2))], children=[
-            visual("Head", BOX, M["lift"], scale=(6.8, 1.8, 1.2), shadow=True),
-            visual("Stripe", BOX, M["liftStripe"], scale=(6.9, 0.3, 1.25))])]))
+        solid_box("PostL", (-post_x, 3.0, 0), (WALL_T, 6.0, 0.6), M["lift"]),
+        solid_box("PostR", (post_x, 3.0, 0), (WALL_T, 6.0, 0.6), M["lift"]),
+        visual("Beam", BOX, M["liftStripe"], position=(0, 6.1, 0), scale=(2 * post_x + WALL_T, 0.35, 0.6)),
+        hammer("HammerL", -HALF / 2), hammer("HammerR", HALF / 2)]))
 
-    write("Elements/Obstacles/Board.json", obj("Board", tag="MyBoard", components=[box_collider((3.9, 2.0, 0.35), (0, 1.0, 0))], children=[
-        visual("Panel", BOX, M["board"], position=(0, 1.0, 0), scale=(3.9, 2.0, 0.35), shadow=True),
-        visual("Edge", BOX, M["boardEdge"], position=(0, 2.05, 0), scale=(4.0, 0.15, 0.4))]))
+    # A board fills half the road; its edge trim is inside its collider.
+    board_w = HALF
+    write("Elements/Obstacles/Board.json", obj("Board", tag="MyBoard", components=[box_collider((board_w, 2.125, 0.4), (0, 2.125 / 2, 0))], children=[
+        visual("Panel", BOX, M["board"], position=(0, 1.0, 0), scale=(board_w - 0.1, 2.0, 0.35), shadow=True),
+        visual("Edge", BOX, M["boardEdge"], position=(0, 2.05, 0), scale=(board_w, 0.15, 0.4))]))
 
 
 # ---- effects -------------------------------------------------------------------------------------------

@@ -211,12 +211,16 @@ def finish_area():
     ring = material("Materials/Level/FinishRing", "#FFB300")
     arch = material("Materials/Level/EndArch", "#FF4081")
     wall_l = roads.M["wallLeft"]
-    end_plant = obj("EndPlant", tag="EndPlant", components=[box_collider((7.8, 3, 2), (0, 1.5, -7.5), trigger=True)], children=[
-        solid_box("Floor", (0, -0.3, 0), (7.8, 0.6, 18), floor),
+    road_w = 2 * roads.HALF
+    # The end trigger starts 2 units in, so the runner has left the last road piece (and the distance bar
+    # is full) when it counts as at the end.
+    end_plant = obj("EndPlant", tag="EndPlant", components=[box_collider((road_w, 3, 2), (0, 1.5, -6), trigger=True)], children=[
+        solid_box("Floor", (0, -0.3, 0), (road_w, 0.6, 18), floor),
     ] + roads.side_walls(18) + [
-        visual("ArchL", BOX, arch, position=(-4.6, 2.6, -7.5), scale=(0.6, 5.2, 0.6)),
-        visual("ArchR", BOX, arch, position=(4.6, 2.6, -7.5), scale=(0.6, 5.2, 0.6)),
-        visual("ArchTop", BOX, arch, position=(0, 5.4, -7.5), scale=(9.8, 0.8, 0.8)),
+        # The arch stands over the end trigger, its legs outside the walls.
+        visual("ArchL", BOX, arch, position=(-(road_w / 2 + 0.8), 2.6, -6), scale=(0.6, 5.2, 0.6)),
+        visual("ArchR", BOX, arch, position=(road_w / 2 + 0.8, 2.6, -6), scale=(0.6, 5.2, 0.6)),
+        visual("ArchTop", BOX, arch, position=(0, 5.4, -6), scale=(road_w + 2.2, 0.8, 0.8)),
         visual("Pillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 0), scale=(2.2, 3, 2.2)),
     ])
     finish_plant = obj("FinishPlant", children=[
@@ -244,8 +248,8 @@ def scene():
         obj("Environment", children=[
             visual("Sea", BOX, sea, position=(0, -6.5, 60), scale=(600, 1, 600)),
             # The first road piece starts 9 units past the start point (pieces are centred on their place).
-            solid_box("StartPad", (0, -0.3, 0), (7.8, 0.6, 18), start),
-            solid_box("StartBack", (0, roads.WALL_H / 2, -9.25), (8.8, roads.WALL_H, 0.5), roads.M["wallLeft"]),
+            solid_box("StartPad", (0, -0.3, 0), (2 * roads.HALF, 0.6, 18), start),
+            solid_box("StartBack", (0, roads.WALL_H / 2, -9.25), (2 * roads.HALF + 1, roads.WALL_H, 0.5), roads.M["wallLeft"]),
         ] + roads.side_walls(18) + [
             visual("StartPillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 0), scale=(2.2, 3, 2.2)),
         ]),
@@ -254,7 +258,8 @@ def scene():
             "sandBgPoint": "/FinishPlant/SandBgPoint", "lihuaEffect1": "/FinishPlant/Lihua1", "lihuaEffect2": "/FinishPlant/Lihua2"}]),
         end_plant,
         finish_plant,
-        obj("MyFollow", position=(0, 0, -3)),
+        # Where the wall ray puts the follow point at the start: on the centre line, at the ray's height.
+        obj("MyFollow", position=(0, 1, -3)),
         obj("Character", position=(0, 0, -3), components=[
             {"type": "CharacterController", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0], "skinWidth": 0.02, "stepOffset": 0.3},
             {"type": "MyCharacterControl", "dump": "character", "fightPoint": "/FinishPlant/FightPoint", "myFollow": "/MyFollow",

@@ -811,13 +811,6 @@ std::vector<OverlapHit> PhysicsWorld::Impl::OverlapBox(const Vec3& center, const
         if (layer < 0 || layer >= 32 || !((layerMask >> layer) & 1u)) continue;
         btVector3 a, b;
         p->object.getCollisionShape()->getAabb(p->object.getWorldTransform(), a, b);
-        // Bullet pads every shape by its collision margin; the bounds a caller reasons with are the shape's.
-        const btScalar margin = p->object.getCollisionShape()->getMargin();
-        const btVector3 pad(margin, margin, margin);
-        if (p->built.kind == ColliderShape::Kind::Box) {
-            a += pad;
-            b -= pad;
-        }
         if (a.x() > high.x() || b.x() < low.x() || a.y() > high.y() || b.y() < low.y() || a.z() > high.z() || b.z() < low.z())
             continue;
         out.push_back({p->collider, p->owner, FromBt(a), FromBt(b)});
