@@ -351,12 +351,12 @@ void AutoPlayer::Look() {
 
 bool AutoPlayer::Visible(const std::string& objectName) const { return FindShown(m_world, objectName) != nullptr; }
 
-void AutoPlayer::Tap(const std::string& objectName) {
+void AutoPlayer::Tap(const std::string& objectName, float minPause, float maxPause) {
     const double now = m_world.Time().unscaledTime;
     if (m_pendingTap != objectName) {
         // A human pause before tapping what just came up.
         m_pendingTap = objectName;
-        m_tapAt = now + m_random.Range(0.3f, 1.2f);
+        m_tapAt = now + m_random.Range(minPause, maxPause);
         return;
     }
     if (now < m_tapAt || now < m_quietUntil) return;
@@ -366,7 +366,7 @@ void AutoPlayer::Tap(const std::string& objectName) {
     m_finger = at / m_world.ScreenSize();
     m_pressing = true;
     m_pendingTap.clear();
-    m_quietUntil = now + 0.4;
+    m_quietUntil = now + std::min(0.4f, minPause);
     Pointer& p = m_world.Input();
     p.down = p.held = true;
     p.up = false;

@@ -150,7 +150,9 @@ public:
 
     // Used by the handler tables (ElementKinds.cpp).
     bool Visible(const std::string& objectName) const;
-    void Tap(const std::string& objectName);
+    // Taps the centre of the control once it has been shown for a human pause (seconds, drawn between
+    // the two values from the seed).
+    void Tap(const std::string& objectName, float minPause = 0.3f, float maxPause = 1.2f);
 
 private:
     bool ReadRunner();

@@ -33,6 +33,9 @@ void Wall(const Seen& seen, const Runner& runner, LanePlan& plan) {
 
 void TapWhenShown(AutoPlayer& bot, const std::string& name) { bot.Tap(name); }
 
+// At the fight point: punch as fast as a thumb does.
+void TapQuickly(AutoPlayer& bot, const std::string& name) { bot.Tap(name, 0.08f, 0.2f); }
+
 } // namespace
 
 const std::vector<ElementKind>& RoadElements() {
@@ -51,8 +54,9 @@ const std::vector<ElementKind>& RoadElements() {
 const std::vector<ScreenControl>& ScreenControls() {
     // First shown row wins; the fail panel's buttons before the start panel's.
     static const std::vector<ScreenControl> kScreenControls = {
-        {"RebornBtn", TapWhenShown},
-        {"RestartBtn", TapWhenShown},
+        {"rebornBtn", TapWhenShown},
+        {"restartBtn", TapWhenShown},
+        {"clickPanel", TapQuickly},
         {"nextBtn", TapWhenShown},
         {"startBtn", TapWhenShown},
     };

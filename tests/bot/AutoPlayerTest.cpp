@@ -125,13 +125,21 @@ TEST_F(LanePlanTest, AHammerHeldHighIsPassedUnder) {
 
 class AutoplayRunTest : public ::testing::TestWithParam<unsigned> {};
 
+size_t PackagedStageCount() {
+    std::ifstream in(std::filesystem::path(MP_ASSET_DIR) / "Configs" / "stage.json");
+    return nlohmann::json::parse(in).size();
+}
+
 // Every packaged stage, in a row, without one death; the line of each stage says how it went.
 TEST_P(AutoplayRunTest, ClearsEveryPackagedStageWithoutDying) {
+    const size_t stages = PackagedStageCount();
+    ASSERT_GT(stages, 1u);
     mp::test::TempDir data;
-    const auto run = mp::test::RunGame("--data-dir " + data.Path().string() + " --seed " + std::to_string(GetParam()) + " --stages 13");
+    const auto run = mp::test::RunGame("--data-dir " + data.Path().string() + " --seed " + std::to_string(GetParam()) +
+                                       " --stages " + std::to_string(stages));
     ASSERT_EQ(run.exitCode, 0);
     const auto lines = run.Lines();
-    ASSERT_EQ(lines.size(), 13u) << run.out;
+    ASSERT_EQ(lines.size(), stages) << run.out;
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i].dump());
         EXPECT_EQ(lines[i]["stage"], i + 1);

@@ -47,8 +47,8 @@ TEST_F(FightTest, TheWalkLastsTwoAndAHalfSecondsWhateverTheDistance) {
             ui->ShowStartPanel(true);
         }
         first = false;
-        // The plate is entered about 8.8 before its centre (its trigger's near face and the runner's radius).
-        runner->fightPoint->GetTransform().SetPosition(EndPlant() + RoadDirection() * (distance - 8.8f));
+        // The plate is entered about 7.3 before its centre (its trigger's near face and the runner's radius).
+        runner->fightPoint->GetTransform().SetPosition(EndPlant() + RoadDirection() * (distance - 7.3f));
         StartNearTheEnd(200);
         ASSERT_TRUE(RunUntil([&] { return runner->m_bEndRoad; }, 3));
         EXPECT_NEAR(runner->m_finishMoveDistance, distance, 0.25f);
