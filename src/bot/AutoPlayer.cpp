@@ -6,6 +6,9 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Layers.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "game/MyGameLogic.h"
+#include "ui/MainUI.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,6 +78,20 @@ SceneObject* FindShown(const World& world, const std::string& name) {
     };
     for (const auto& root : world.Roots()) visit(visit, *root);
     return found;
+}
+
+// The food bar's fill and the angry slider, as the run HUD shows them (2 of 2 at rest, running down while
+// full food counts down, the angry seconds out of 5).
+void ReadHud(const World& world, Runner& r) {
+    if (SceneObject* fill = FindShown(world, "foodPrgImage"))
+        if (auto* rect = fill->GetComponent<RectTransform>())
+            r.food = static_cast<int>(std::lround(rect->SizeDelta().x / MainUI::FOOD_IMAGEWIDTH * MyGameLogic::MAX_FOODVALUE));
+    if (SceneObject* crazy = FindShown(world, "crazySlider"))
+        if (auto* slider = crazy->GetComponent<Slider>()) {
+            r.angry = slider->MaxValue() > 2.5f;
+            r.angryLeft = r.angry ? slider->MaxValue() - slider->Value() : 0;
+            r.charging = !r.angry && slider->Value() < slider->MaxValue() - 1e-3f;
+        }
 }
 
 } // namespace
@@ -310,6 +327,7 @@ bool AutoPlayer::ReadRunner() {
     r.right = t.Right();
     r.radius = body->Radius();
     r.height = body->Height();
+    ReadHud(m_world, r);
     if (m_haveRunner && now > m_lastTime) {
         const float measured = glm::dot(r.position - m_lastPosition, r.forward) / static_cast<float>(now - m_lastTime);
         // Smoothed, so a frame against a wall does not stop the plan.
@@ -477,6 +495,8 @@ nlohmann::json AutoPlayer::Dump() const {
             ++movers;
             if (memory.track.Period() > 0) ++learned;
         }
+    out["food"] = m_runner.food;
+    out["angry"] = m_runner.angry;
     out["movers"] = movers;
     out["moversTimed"] = learned;
     return out;

@@ -91,6 +91,11 @@ struct Runner {
     float speed = 0;   // measured along the road, units per second
     float radius = 0.3f;
     float height = 1.8f;
+    // Read off the run HUD, as a player reads it: the food bar and the angry slider.
+    int food = 200;
+    bool angry = false;
+    float angryLeft = 0;      // seconds of angry mode left
+    bool charging = false;    // full food, the angry countdown running
 };
 
 // Lanes across the road by tenths of a second ahead; handlers put rewards and costs on it.
@@ -106,6 +111,7 @@ public:
     static constexpr float kCostly = 1e4f;
     static constexpr float kSolid = 400;
     static constexpr float kFall = 1e5f;  // off the edge of the road
+    static constexpr float kSlowFloor = 40;  // per row on a slow floor: slowed, and 10 food a second
 
     void Begin(const Runner& runner, double now);
     // A pickup at `point` worth `value` (picked up when the runner passes within `reach` of it).

@@ -29,6 +29,8 @@ void StageReferee::Finish(bool won, const std::string& why) {
     line["result"] = won ? "won" : "failed";
     if (!why.empty()) line["why"] = why;
     line["food"] = MyGameLogic::Instance()->m_curStageFood;
+    line["gold"] = m_roadGold;
+    line["angry"] = m_wentAngry;
     line["deaths"] = m_deaths;
     line["causes"] = m_causes;
     line["frames"] = m_frames;
@@ -71,6 +73,8 @@ void StageReferee::BeginFrame() {
         m_stage = logic->m_curStage;
         m_frames = 0;
         m_deaths = 0;
+        m_roadGold = 0;
+        m_wentAngry = false;
         m_causes.clear();
         m_wasRunning = false;
         if (!runner->m_bStart) return;
@@ -83,6 +87,8 @@ void StageReferee::BeginFrame() {
         m_causes.push_back(NearestCause());
     }
     m_wasRunning = running;
+    m_wentAngry = m_wentAngry || runner->bAngry();
+    if (!runner->m_bEndRoad) m_roadGold = logic->m_curStageGold;
 
     // What touched the runner is often gone by the time it died: remember what stood near it.
     m_near.clear();

@@ -44,6 +44,8 @@ private:
     bool m_done = false;      // judged, waiting for the next stage
     double m_doneAt = 0;
     int m_deaths = 0;
+    int m_roadGold = 0;       // stage gold when the road ended: the coins collected
+    bool m_wentAngry = false;
     std::vector<std::string> m_causes;
     std::vector<std::pair<std::string, float>> m_near;  // tagged solids near the runner last frame, by distance
 };

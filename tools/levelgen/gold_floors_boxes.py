@@ -14,6 +14,7 @@ M = {}
 COIN_Y = 1.0
 BOX_SIZE = (2.0, 2.4, 2.0)  # wide (three fill the road), tall (above the push ray at 1.8), deep
 SLOW_FLOOR_LENGTH = 6.0
+SLOW_FLOOR_WIDTH = 3.6  # leaves a lane beside it wide enough for a full-grown runner
 
 
 def materials():
@@ -34,7 +35,7 @@ def templates():
         {"type": "MyGold", "rotateSpeed": 3.0, "goldValue": 1}], children=[
         obj("Model", position=(0, COIN_Y, 0), scale=(1.7, 1.7, 1.7), components=[mesh("Meshes/Props/Coin", M["coin"], shadow=True)])]))
 
-    for name, width in (("SlowFloor", 4.2), ("SlowFloorWide", 2 * ROAD_HALF)):
+    for name, width in (("SlowFloor", SLOW_FLOOR_WIDTH), ("SlowFloorWide", 2 * ROAD_HALF)):
         write(f"Elements/{name}.json", obj(name, tag="MySlowFloor", components=[
             box_collider((width, 2.0, SLOW_FLOOR_LENGTH), (0, 1.0, 0), trigger=True),
             {"type": "MySlowFloor", "floor_mat": M["slow"], "scroll_speed": 1.0}], children=[
@@ -106,7 +107,8 @@ def pieces(piece, food_line, obstacle):
     """Group D: gold, slow floors and boxes. `piece`, `food_line` and `obstacle` are the road builder's."""
     piece("D", 1, coin_line("Coin", 0, -7.5, 7.5) + food_line("FoodL", -2.4, -6, 6, 3) + food_line("FoodR", 2.4, -6, 6, 3),
           "a line of coins down the middle")
-    piece("D", 2, [slow_floor("Slow", -(ROAD_HALF - 2.1), -2)] + coin_arc("Coin", -2, 2.2, -8, -3) + food_line("FoodR", 2.4, -2, 7, 1.5),
+    piece("D", 2, [slow_floor("Slow", -(ROAD_HALF - SLOW_FLOOR_WIDTH / 2), 0)] + coin_arc("Coin", -2, 1.8, -8.5, -3.5)
+          + food_line("FoodR", 1.8, -2, 7, 1.5),
           "a slow floor on the left, coins bending right")
     piece("D", 3, [slow_floor("Slow", 0, 0, wide=True)] + coin_line("Coin", 0, -2.5, 2.5, 1.25) + food_line("Food", 0, 5, 8, 1.5),
           "a slow floor across the road, with coins on it")
