@@ -8,6 +8,7 @@
 #include "character/MyGold.h"
 #include "character/MyPushBox.h"
 #include "character/MySlowFloor.h"
+#include "character/RoadElementChecks.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/fx/ParticleEmitter.h"
 #include "engine/physics/BoxCollider.h"
@@ -51,6 +52,18 @@ TEST_F(GoldFloorBoxContent, EachElementCarriesItsTagItsVolumeAndItsComponent) {
         ASSERT_NE(volume, nullptr) << "the tagged object is the one touched";
         EXPECT_EQ(volume->IsTrigger(), c.trigger);
         EXPECT_TRUE(c.hasComponent(*o)) << "the handler finds it on the touched object itself";
+    }
+}
+
+TEST_F(GoldFloorBoxContent, EveryPackagedPieceAndElementPassesTheElementChecks) {
+    std::vector<std::string> paths = contenttest::PackagedAssets("Elements", ".json");
+    ASSERT_GT(paths.size(), 10u);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        SceneObject* o = Make(path);
+        if (!o) continue;  // not a template (an animation clip)
+        for (const std::string& finding : CheckRoadElements(*o)) ADD_FAILURE() << finding;
+        tw.world.DestroyNow(o);
     }
 }
 
