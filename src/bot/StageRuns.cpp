@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/runner/Options.h"
+#include "finish/MySuccessPanel.h"
 #include "game/MyGameLogic.h"
 #include "ui/MainUI.h"
 
@@ -28,9 +29,16 @@ void StageReferee::Finish(bool won, const std::string& why) {
     line["stage"] = m_stage;
     line["result"] = won ? "won" : "failed";
     if (!why.empty()) line["why"] = why;
-    line["food"] = MyGameLogic::Instance()->m_curStageFood;
+    MyGameLogic* logic = MyGameLogic::Instance();
+    line["food"] = logic->m_curStageFood;
     line["gold"] = m_roadGold;
     line["angry"] = m_wentAngry;
+    if (const MySuccessPanel* panel = MainUI::Instance()->successPanel.Get(); won && panel && panel->BasePaid()) {
+        line["multiplier"] = logic->m_curStageMultiple;
+        line["stageGold"] = logic->m_curStageGold;
+        line["paid"] = panel->PaidGold();
+        line["purse"] = logic->m_curGold;
+    }
     line["deaths"] = m_deaths;
     line["causes"] = m_causes;
     line["frames"] = m_frames;
@@ -77,6 +85,7 @@ void StageReferee::BeginFrame() {
         m_wentAngry = false;
         m_causes.clear();
         m_wasRunning = false;
+        m_wonAt = -1;
         if (!runner->m_bStart) return;
         m_started = true;
     }
@@ -100,7 +109,12 @@ void StageReferee::BeginFrame() {
     std::sort(m_near.begin(), m_near.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
 
     const bool finishFlow = m_world.Find("nextBtn") != nullptr;
-    if (finishFlow ? runner->success() : runner->m_bEndRoad) Finish(true, "");
+    if (finishFlow && runner->success()) {
+        const MySuccessPanel* panel = MainUI::Instance()->successPanel.Get();
+        if (m_wonAt < 0) m_wonAt = now;
+        if (panel && panel->BasePaid()) Finish(true, "");
+        else if (now - m_wonAt > kMaxPaySeconds) Finish(false, "won, but the result panel never paid");
+    } else if (!finishFlow && runner->m_bEndRoad) Finish(true, "");
     else if (m_deaths > kMaxDeaths) Finish(false, "died " + std::to_string(m_deaths) + " times");
     else if (m_frames * static_cast<double>(m_world.Time().unscaledDeltaTime) > kMaxStageSeconds)
         Finish(false, "no end of the road after " + std::to_string(static_cast<int>(kMaxStageSeconds)) + " s");

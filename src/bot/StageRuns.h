@@ -15,12 +15,15 @@ struct Options;
 namespace mp::bot {
 
 // Watches the game while the bot plays and judges each stage: won when the road is done (and the finish,
-// where the game has one, is won), failed after too many deaths or too long a time. It reads the game's
-// state; the bot itself never does.
+// where the game has one, is won and its result panel has paid: the line then tells the multiplier the lamps
+// gave, the stage gold and the gold paid), failed after too many deaths or too long a time. It reads the
+// game's state; the bot itself never does.
 class StageReferee : public WorldSystem {
 public:
     static constexpr int kMaxDeaths = 3;
     static constexpr double kMaxStageSeconds = 240;
+    // A won finish is judged once its result panel has paid; one that pays nothing this long after is a fault.
+    static constexpr double kMaxPaySeconds = 10;
 
     explicit StageReferee(World& world) : m_world(world) {}
     // `stages`: lines to write before the run ends (0: judge only the stage being played, then end).
@@ -43,6 +46,7 @@ private:
     bool m_wasRunning = false;
     bool m_done = false;      // judged, waiting for the next stage
     double m_doneAt = 0;
+    double m_wonAt = -1;      // when the finish was won, while its result panel has still to pay
     int m_deaths = 0;
     int m_roadGold = 0;       // stage gold when the road ended: the coins collected
     bool m_wentAngry = false;

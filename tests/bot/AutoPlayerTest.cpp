@@ -140,6 +140,7 @@ TEST_P(AutoplayRunTest, ClearsEveryPackagedStageWithoutDying) {
     ASSERT_EQ(run.exitCode, 0);
     const auto lines = run.Lines();
     ASSERT_EQ(lines.size(), stages) << run.out;
+    int purse = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i].dump());
         EXPECT_EQ(lines[i]["stage"], i + 1);
@@ -147,6 +148,15 @@ TEST_P(AutoplayRunTest, ClearsEveryPackagedStageWithoutDying) {
         EXPECT_EQ(lines[i]["deaths"], 0);
         EXPECT_GT(lines[i]["food"].get<int>(), 200) << "it went for the food";
         EXPECT_GT(lines[i]["frames"].get<int>(), 0);
+        // The finish was fought and paid: stage gold times the multiplier the lamps gave, into the purse.
+        ASSERT_TRUE(lines[i].contains("multiplier"));
+        const float multiple = lines[i]["multiplier"].get<float>();
+        EXPECT_GE(multiple, 1.0f) << "the bag rose past the first lamp at least";
+        EXPECT_GT(lines[i]["stageGold"].get<int>(), 0);
+        const int paid = lines[i]["paid"].get<int>();
+        EXPECT_EQ(paid, static_cast<int>(std::trunc(multiple * lines[i]["stageGold"].get<float>())));
+        purse += paid;
+        EXPECT_EQ(lines[i]["purse"].get<int>(), purse);
     }
 }
 
