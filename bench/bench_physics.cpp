@@ -1,5 +1,6 @@
 // Physics benchmarks: a controller move plus a wall ray on a 200-piece road, the fixed step with 3,000
 // pickups, and the sweep that brings Bullet up to date after the scene moved.
+#include "PerFrame.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -94,11 +95,13 @@ void BM_MoveAndWallRay(benchmark::State& state) {
     const uint32_t mask = Layers::Mask({"CameraRay"});
     RaycastHit hit;
     int64_t hits = 0;
+    const benchgame::PerFrameClock clock;
     for (auto _ : state) {
         road.RunFrame();
         const Vec3 p = road.controller->GetTransform().Position();
         hits += road.physics.Raycast({p.x, 1, p.z}, {1, 0, 0}, 10, mask, hit);
     }
+    clock.Report(state);
     if (hits != int64_t(state.iterations())) state.SkipWithError("the wall ray missed the right-hand wall");
     state.counters["colliders"] = double(road.physics.ColliderCount());
 }
