@@ -117,6 +117,48 @@ TEST_F(SkinnedMeshRendererTest, ANewMeshIsFollowed) {
     EXPECT_EQ(skin->BlendShapeCount(), 0);
 }
 
+TEST_F(SkinnedMeshRendererTest, AFollowerTakesItsSourcesWeightsShapeByShape) {
+    auto* arm = tw.world.CreateObject("Arm")->AddComponent<SkinnedMeshRenderer>();
+    arm->mesh = BodyMesh();
+    arm->weightSource = Ref<SkinnedMeshRenderer>(skin);
+    const struct {
+        float thin, fat, x0;
+    } cases[] = {{80, 0, 0.6f}, {0, 100, 2}, {0, 0, 1}, {50, 50, 1.25f}};
+    for (const auto& c : cases) {
+        skin->SetBlendShapeWeight(0, c.thin);
+        skin->SetBlendShapeWeight(1, c.fat);
+        EXPECT_EQ(arm->GetBlendShapeWeight(0), c.thin);
+        EXPECT_EQ(arm->GetBlendShapeWeight(1), c.fat);
+        EXPECT_NEAR(arm->DeformedMesh()->positions[0].x, c.x0, 1e-5f) << "thin " << c.thin << " fat " << c.fat;
+    }
+    // Its own weights are overruled while it follows, and come back once the source is gone.
+    skin->SetBlendShapeWeight(0, 0);
+    skin->SetBlendShapeWeight(1, 100);
+    arm->SetBlendShapeWeight(1, 0);
+    EXPECT_NEAR(arm->DeformedMesh()->positions[0].x, 2, 1e-5f);
+    tw.world.DestroyNow(&skin->Owner());
+    arm->SetBlendShapeWeight(1, 20);
+    EXPECT_EQ(arm->GetBlendShapeWeight(1), 20);
+    EXPECT_NEAR(arm->DeformedMesh()->positions[0].x, 1.2f, 1e-5f);
+}
+
+TEST_F(SkinnedMeshRendererTest, FollowersThatPointAtEachOtherOrThemselvesStillAnswer) {
+    auto* a = tw.world.CreateObject("A")->AddComponent<SkinnedMeshRenderer>();
+    a->mesh = BodyMesh();
+    skin->weightSource = Ref<SkinnedMeshRenderer>(a);
+    a->weightSource = Ref<SkinnedMeshRenderer>(skin);
+    skin->SetBlendShapeWeight(1, 40);
+    a->SetBlendShapeWeight(1, 60);
+    // One step: each shows the other's own weight, no endless chase.
+    EXPECT_EQ(skin->GetBlendShapeWeight(1), 60);
+    EXPECT_EQ(a->GetBlendShapeWeight(1), 40);
+    auto* self = tw.world.CreateObject("Self")->AddComponent<SkinnedMeshRenderer>();
+    self->mesh = BodyMesh();
+    self->weightSource = Ref<SkinnedMeshRenderer>(self);
+    self->SetBlendShapeWeight(0, 80);
+    EXPECT_NEAR(self->DeformedMesh()->positions[0].x, 0.6f, 1e-5f);
+}
+
 TEST(SkinnedMeshSceneTest, DataFilesGiveTheMeshAndStartingWeights) {
     test::TempDir root;
     std::filesystem::create_directories(root.Path() / "Meshes");

@@ -1,4 +1,4 @@
-// Generated meshes: all packaged and loadable, faces wound outward, unit primitives, the torso's thin and fat shapes.
+// Generated meshes: all packaged and loadable, faces wound outward, unit primitives, the runner's thin and fat shapes.
 #include "ContentHelpers.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +245,58 @@ TEST_F(TorsoShapes, ShouldersKeepTheirWidthSoTheArmsStayOn) {
     const float neutral = Measure(0, 0, y0, y1).width;
     EXPECT_NEAR(Measure(100, 0, y0, y1).width, neutral, neutral * 0.08f);
     EXPECT_NEAR(Measure(0, 100, y0, y1).width, neutral, neutral * 0.08f);
+}
+
+// ---- the runner's other parts --------------------------------------------------------------------------
+
+constexpr float kHeadCentre = 0.27f;  // the middle of the head above its joint at the neck
+
+// Half width (largest |x|) of a part's vertices between two heights, with thin and fat weights applied.
+float PartWidth(SkinnedMeshRenderer& part, float thin, float fat, float y0, float y1) {
+    part.SetBlendShapeWeight(0, thin);
+    part.SetBlendShapeWeight(1, fat);
+    float width = 0;
+    for (const Vec3& p : part.DeformedMesh()->positions)
+        if (p.y >= y0 && p.y <= y1) width = std::max(width, std::abs(p.x));
+    return width;
+}
+
+TEST_F(GeneratedMeshes, LimbsAndCheeksGetThinAndFatSoTheSilhouetteChanges) {
+    const float cheeks = kHeadCentre - 0.16f, cheeksTop = kHeadCentre - 0.06f;
+    const struct {
+        const char* path;
+        float y0, y1;           // the stretch measured, in the part's space
+        float thinBelow, fatAbove;  // width at thin 100 and fat 100 against the neutral width
+    } cases[] = {
+        {"Meshes/Character/UpperArm", -0.2f, -0.1f, 0.75f, 1.35f},
+        {"Meshes/Character/ForeArm", -0.18f, -0.02f, 0.75f, 1.3f},
+        {"Meshes/Character/Hand", -0.1f, 0.1f, 0.9f, 1.15f},
+        {"Meshes/Character/Thigh", -0.2f, -0.02f, 0.75f, 1.4f},
+        {"Meshes/Character/Shin", -0.17f, -0.02f, 0.75f, 1.2f},
+        {"Meshes/Character/Head", cheeks, cheeksTop, 0.95f, 1.12f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto* part = tw.world.CreateObject(c.path)->AddComponent<SkinnedMeshRenderer>();
+        part->mesh = LoadAsset<Mesh>(c.path);
+        ASSERT_NE(part->mesh, nullptr);
+        EXPECT_EQ(part->GetBlendShapeIndex("thin"), 0);
+        EXPECT_EQ(part->GetBlendShapeIndex("fat"), 1);
+        const float neutral = PartWidth(*part, 0, 0, c.y0, c.y1);
+        ASSERT_GT(neutral, 0.02f);
+        EXPECT_LT(PartWidth(*part, 100, 0, c.y0, c.y1), neutral * c.thinBelow);
+        EXPECT_GT(PartWidth(*part, 0, 100, c.y0, c.y1), neutral * c.fatAbove);
+    }
+}
+
+TEST_F(GeneratedMeshes, TheScalpKeepsItsShapeSoEveryHairStillFits) {
+    auto* head = tw.world.CreateObject("Head")->AddComponent<SkinnedMeshRenderer>();
+    head->mesh = LoadAsset<Mesh>("Meshes/Character/Head");
+    ASSERT_NE(head->mesh, nullptr);
+    const float y0 = kHeadCentre + 0.08f, y1 = 1;
+    const float neutral = PartWidth(*head, 0, 0, y0, y1);
+    for (auto [thin, fat] : {std::pair{100.0f, 0.0f}, std::pair{0.0f, 100.0f}})
+        EXPECT_NEAR(PartWidth(*head, thin, fat, y0, y1), neutral, neutral * 0.03f) << "thin " << thin << " fat " << fat;
 }
 
 } // namespace

@@ -64,8 +64,32 @@ TEST_F(RunnerTemplate, FirstSkinnedMeshIsTheBodyWithShapesAndSkinSlots) {
         ASSERT_NE(texture, nullptr) << "material " << 2 + i;
         EXPECT_EQ(texture->path, skins[i]) << "the runner starts in the skins of these names";
     }
-    // Only one skinned mesh, so nothing else can be taken for the body.
-    EXPECT_EQ(runner->GetComponentsInChildren<SkinnedMeshRenderer>().size(), 1u);
+}
+
+TEST_F(RunnerTemplate, LimbsAndHeadFollowTheBodysThinAndFat) {
+    SceneObject* runner = Make();
+    ASSERT_NE(runner, nullptr);
+    auto* body = runner->GetComponentInChildren<SkinnedMeshRenderer>();
+    ASSERT_NE(body, nullptr);
+    const char* const parts[] = {"Body/Hips/Head", "Body/Hips/ArmL", "Body/Hips/ArmR", "Body/Hips/ArmL/ForeArmL",
+                                 "Body/Hips/ArmR/ForeArmR", "Body/Hips/ArmL/ForeArmL/HandL", "Body/Hips/ArmR/ForeArmR/HandR",
+                                 "Body/Hips/LegL", "Body/Hips/LegR", "Body/Hips/LegL/ShinL", "Body/Hips/LegR/ShinR"};
+    // Every skinned part but the body follows it, so the game shaping the body shapes them all.
+    for (SkinnedMeshRenderer* r : runner->GetComponentsInChildren<SkinnedMeshRenderer>())
+        if (r != body) EXPECT_EQ(r->weightSource.Get(), body) << r->Owner().Path();
+    for (auto [thin, fat] : {std::pair{80.0f, 0.0f}, std::pair{0.0f, 100.0f}}) {
+        body->SetBlendShapeWeight(0, thin);
+        body->SetBlendShapeWeight(1, fat);
+        for (const char* path : parts) {
+            SceneObject* o = runner->Find(path);
+            ASSERT_NE(o, nullptr) << path;
+            auto* part = o->GetComponent<SkinnedMeshRenderer>();
+            ASSERT_NE(part, nullptr) << path;
+            EXPECT_EQ(part->GetBlendShapeWeight(0), thin) << path;
+            EXPECT_EQ(part->GetBlendShapeWeight(1), fat) << path;
+            EXPECT_NE(part->DeformedMesh(), part->mesh.get()) << path << " is drawn shaped";
+        }
+    }
 }
 
 TEST_F(RunnerTemplate, SleevesLegsAndShoesWearTheBodysOwnSkinMaterials) {

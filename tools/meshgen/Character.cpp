@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace mp::meshgen {
@@ -156,7 +158,7 @@ Mesh BuildTorso(Build build) {
     const Ring mid = RingAt((kBeltLow + kBeltHigh) * 0.5f, build);
     b.Add(*Primitives::RoundedBox({0.085f, 0.075f, 0.03f}, 0.012f, 1), kTorsoDetails,
           Place({0, (kBeltLow + kBeltHigh) * 0.5f, mid.front + 0.02f}));
-    return b.Build("Torso");
+    return b.BuildSmooth("Torso");
 }
 
 // Placement of a part along the -Y of its joint: a tube from y0 down to y1.
@@ -175,6 +177,48 @@ Mesh Limb(float y0, float y1, float r0, float r1, int segments = 10, float tiles
     return m;
 }
 
+using Warp = std::function<Vec3(const Vec3&)>;
+
+// A rigid part with its thin and fat shapes: the same pieces warped, so the three share their faces.
+Mesh WithShapes(const MeshBuilder& b, const std::string& name, const Warp& thin, const Warp& fat) {
+    Mesh mesh = b.BuildSmooth(name);
+    MeshBuilder t = b, f = b;
+    t.Warp(thin);
+    f.Warp(fat);
+    AddBlendShape(mesh, t.BuildSmooth(name), "thin");
+    AddBlendShape(mesh, f.BuildSmooth(name), "fat");
+    return mesh;
+}
+
+// A limb's girth scaled about its joint's axis (-Y), by a factor that goes from `top` at y0 to `bottom` at y1.
+Warp Girth(float y0, float y1, float top, float bottom) {
+    return [=](const Vec3& p) {
+        const float t = std::clamp((p.y - y0) / (y1 - y0), 0.0f, 1.0f);
+        const float k = top + (bottom - top) * t;
+        return Vec3(p.x * k, p.y, p.z * k);
+    };
+}
+
+float Smoothstep(float a, float b, float x) {
+    const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// The head's lower half (cheeks, jaw, chin) warped about its centre; the eyes and the scalp the hair sits on
+// hardly move. `width` and `depth` widen (or narrow) the cheeks, `chin` drops the jaw line.
+Warp Cheeks(float width, float depth, float chin) {
+    return [=](const Vec3& p) {
+        const Vec3 c(0, rig::kHeadCentre, 0);
+        Vec3 d = p - c;
+        const float s = Smoothstep(0.05f, -0.19f, d.y);
+        // Widest at the cheeks, a little less at the temples above them.
+        d.x *= 1 + width * s;
+        d.z *= 1 + (d.z > 0 ? depth : depth * 0.4f) * s;
+        d.y -= chin * Smoothstep(-0.08f, -0.26f, d.y);
+        return c + d;
+    };
+}
+
 } // namespace
 
 Mesh TorsoMesh() {
@@ -189,7 +233,7 @@ Mesh HeadMesh() {
     MeshBuilder b(kHeadPartCount);
     const Vec3 c(0, kHeadCentre, 0);
     const Vec3 r = kHeadRadii;
-    b.Add(Ellipsoid(r, 18, 12), kHeadSkin, Place(c));
+    b.Add(Ellipsoid(r, 28, 18), kHeadSkin, Place(c));
     // Ears and a button nose.
     for (float side : {-1.0f, 1.0f})
         b.Add(Ellipsoid({0.042f, 0.066f, 0.05f}, 8, 6), kHeadSkin,
@@ -243,7 +287,8 @@ Mesh HeadMesh() {
     const Vec3 mouth = front(0, -0.118f);
     b.Add(Decal(c, r, mouth, right, smile, 0.003f, 0.002f), kHeadDark);
     b.Add(Decal(c, r, front(0, -0.136f), right, ellipse(0.032f, 0.013f, 10), 0.0065f, 0.002f), kHeadBlush);
-    return b.Build("Head");
+    // Fat: round cheeks and a soft double chin; thin: hollow cheeks and a longer, narrower jaw.
+    return WithShapes(b, "Head", Cheeks(-0.12f, -0.08f, 0.018f), Cheeks(0.27f, 0.16f, 0.035f));
 }
 
 Mesh UpperArmMesh() {
@@ -252,13 +297,13 @@ Mesh UpperArmMesh() {
     const float around = 1;
     b.Add(Limb(0.015f, -0.125f, 0.096f, 0.092f, 10, around), 0);
     b.Add(Limb(-0.095f, -rig::kUpperArm, 0.068f, 0.064f, 9, around), 1);
-    return b.Build("UpperArm");
+    return WithShapes(b, "UpperArm", Girth(0, -rig::kUpperArm, 0.7f, 0.6f), Girth(0, -rig::kUpperArm, 1.45f, 1.5f));
 }
 
 Mesh ForeArmMesh() {
     MeshBuilder b(1);
     b.Add(Limb(0.0f, -0.19f, 0.064f, 0.058f, 9), 0);
-    return b.Build("ForeArm");
+    return WithShapes(b, "ForeArm", Girth(0, -0.19f, 0.6f, 0.62f), Girth(0, -0.19f, 1.5f, 1.35f));
 }
 
 Mesh HandMesh() {
@@ -267,13 +312,14 @@ Mesh HandMesh() {
     b.Add(Ellipsoid({0.078f, 0.086f, 0.076f}, 10, 7), 0);
     b.Add(Tube({{0.0f, 0.032f, 0.05f}, {0.0f, -0.005f, 0.076f}}, {0.03f, 0.028f}, 8, 2), 0);
     b.Add(Limb(0.075f, 0.035f, 0.056f, 0.06f, 9), 0);  // wrist
-    return b.Build("Hand");
+    return WithShapes(b, "Hand", [](const Vec3& p) { return p * Vec3(0.82f, 0.9f, 0.82f); },
+                      [](const Vec3& p) { return p * Vec3(1.22f, 1.12f, 1.22f); });
 }
 
 Mesh ThighMesh() {
     MeshBuilder b(1);
     b.Add(Limb(0.03f, -rig::kThigh, 0.108f, 0.096f, 10), 0);
-    return b.Build("Thigh");
+    return WithShapes(b, "Thigh", Girth(0, -rig::kThigh, 0.66f, 0.62f), Girth(0, -rig::kThigh, 1.6f, 1.35f));
 }
 
 Mesh ShinMesh() {
@@ -281,7 +327,7 @@ Mesh ShinMesh() {
     // Down to a slightly flared hem just above the shoe's collar.
     b.Add(Limb(0.0f, -0.22f, 0.092f, 0.085f, 10), 0);
     b.Add(Limb(-0.18f, -0.235f, 0.09f, 0.095f, 10), 0);
-    return b.Build("Shin");
+    return WithShapes(b, "Shin", Girth(0, -0.235f, 0.64f, 0.8f), Girth(0, -0.235f, 1.35f, 1.18f));
 }
 
 Mesh ShoeMesh() {
@@ -303,7 +349,7 @@ Mesh ShoeMesh() {
     // A toe cap and the laces' tongue in the sole's white.
     b.Add(Ellipsoid({kSoleHalfWidth - 0.018f, 0.04f, 0.05f}, 10, 6), 1, Place({0, soleTop + 0.012f, kToe - 0.045f}));
     b.Add(*Primitives::RoundedBox({0.08f, 0.022f, 0.08f}, 0.009f, 1), 1, Place({0, sole + 0.118f, 0.07f}, {-30, 0, 0}));
-    return b.Build("Shoe");
+    return b.BuildSmooth("Shoe");
 }
 
 } // namespace mp::meshgen

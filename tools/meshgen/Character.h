@@ -1,4 +1,4 @@
-// The runner's meshes: the skinned torso with its thin and fat shapes, the head with its face, arms and legs.
+// The runner's meshes, smooth shaded: the torso, the head with its face, arms and legs, each with thin and fat shapes.
 #pragma once
 #include "engine/render/Mesh.h"
 
@@ -11,6 +11,8 @@ enum HeadPart { kHeadSkin, kHeadDark, kHeadWhite, kHeadBlush, kHeadPartCount };
 
 // In the "Hips" joint's space; blend shapes 0 "thin" and 1 "fat".
 Mesh TorsoMesh();
+// Every part but the shoe has blend shapes 0 "thin" (narrow limbs, hollow cheeks) and 1 "fat" (thick limbs,
+// round cheeks); the template's parts follow the torso's weights.
 // In the "Head" joint's space (origin at the neck, face toward +Z).
 Mesh HeadMesh();
 // Submesh 0 sleeve (clothes), 1 skin; origin at the shoulder, hanging down.

@@ -92,7 +92,7 @@ Model Finish(const std::string& name, MeshBuilder& b, std::vector<std::string> m
     Model m;
     m.meshPath = "Meshes/Hairs/" + name;
     m.templatePath = "Hairs/" + name;
-    m.mesh = b.Build(name);
+    m.mesh = b.BuildSmooth(name);
     m.materials = std::move(materials);
     m.castShadow = false;
     return m;

@@ -1,9 +1,11 @@
-// Part placement, faceting, blend-shape offsets and the mesh file writer.
+// Part placement, faceted or smooth output, warps, blend-shape offsets and the mesh file writer.
 #include "MeshBuilder.h"
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 
 namespace mp::meshgen {
 
@@ -30,6 +32,10 @@ void MeshBuilder::Add(const Mesh& part, int sub, const Mat4& xf, const Color& ti
         if (mirrored) AddTriangle(sub, base + idx[t], base + idx[t + 2], base + idx[t + 1]);
         else AddTriangle(sub, base + idx[t], base + idx[t + 1], base + idx[t + 2]);
     }
+}
+
+void MeshBuilder::Warp(const std::function<Vec3(const Vec3&)>& fn) {
+    for (Vec3& p : m_positions) p = fn(p);
 }
 
 uint32_t MeshBuilder::AddVertex(const Vec3& p, const Vec2& uv, const Color& tint) {
@@ -69,6 +75,37 @@ Mesh MeshBuilder::Build(const std::string& name) const {
         mesh.submeshes.push_back(range);
     }
     if (mesh.submeshes.size() == 1) mesh.submeshes.clear();
+    return mesh;
+}
+
+Mesh MeshBuilder::BuildSmooth(const std::string& name, float creaseDegrees) const {
+    Mesh mesh = Build(name);
+    // Face normals (with their areas) by corner position; a position is rounded to 10 micrometres, so the
+    // seams of parts built from separate rows still meet.
+    using Key = std::tuple<long, long, long>;
+    auto key = [](const Vec3& p) { return Key{std::lround(p.x * 1e5f), std::lround(p.y * 1e5f), std::lround(p.z * 1e5f)}; };
+    const size_t triangles = mesh.indices.size() / 3;
+    std::vector<Vec3> faceNormal(triangles);
+    std::vector<float> faceArea(triangles);
+    std::map<Key, std::vector<uint32_t>> facesAt;
+    for (size_t t = 0; t < triangles; ++t) {
+        const Vec3 a = mesh.positions[mesh.indices[3 * t]], b = mesh.positions[mesh.indices[3 * t + 1]],
+                   c = mesh.positions[mesh.indices[3 * t + 2]];
+        const Vec3 cross = glm::cross(b - a, c - a);
+        faceArea[t] = glm::length(cross);
+        faceNormal[t] = cross / faceArea[t];
+        for (const Vec3& p : {a, b, c}) facesAt[key(p)].push_back(static_cast<uint32_t>(t));
+    }
+    const float minDot = std::cos(creaseDegrees * 3.14159265f / 180);
+    for (size_t t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t corner = mesh.indices[3 * t + static_cast<size_t>(k)];
+            Vec3 sum(0);
+            for (uint32_t f : facesAt[key(mesh.positions[corner])])
+                if (glm::dot(faceNormal[f], faceNormal[t]) >= minDot) sum += faceNormal[f] * faceArea[f];
+            const float len = glm::length(sum);
+            mesh.normals[corner] = len > 1e-12f ? sum / len : faceNormal[t];
+        }
     return mesh;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     // its vertices tinted `tint` (the mesh gets vertex colours once any part is tinted other than white).
     void Add(const Mesh& part, int sub, const Mat4& xf = Mat4(1), const Color& tint = Color::White());
     void Add(const Mesh& part, const Color& tint, const Mat4& xf = Mat4(1)) { Add(part, 0, xf, tint); }
+    // Moves every point added so far by `fn` (the faces stay as they are): a builder copied and warped gives a
+    // blend shape of the same topology.
+    void Warp(const std::function<Vec3(const Vec3&)>& fn);
     uint32_t AddVertex(const Vec3& p, const Vec2& uv = Vec2(0), const Color& tint = Color::White());
     void AddTriangle(int sub, uint32_t a, uint32_t b, uint32_t c);
     int SubMeshCount() const { return static_cast<int>(m_subs.size()); }
@@ -30,6 +34,9 @@ public:
     // Every triangle gets its own corners and its face normal: the low-poly look whatever the shader does.
     // Triangles of no area are dropped.
     Mesh Build(const std::string& name) const;
+    // The same corners, each with the area-weighted normal of the faces that meet at its position and turn
+    // less than `creaseDegrees` from its own face: round parts shade smooth, sharp edges (a sole's rim) stay.
+    Mesh BuildSmooth(const std::string& name, float creaseDegrees = 50) const;
 
 private:
     std::vector<Vec3> m_positions;

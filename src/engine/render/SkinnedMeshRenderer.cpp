@@ -25,13 +25,26 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
     m_dirty = true;
 }
 
-float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
+float SkinnedMeshRenderer::OwnWeight(int index) const {
     if (!mesh || index < 0 || index >= mesh->BlendShapeCount() || static_cast<size_t>(index) >= m_weights.size()) return 0;
     return m_weights[static_cast<size_t>(index)];
 }
 
+void SkinnedMeshRenderer::Follow() {
+    const SkinnedMeshRenderer* source = weightSource.Get();
+    if (!source || source == this) return;
+    for (int i = 0; i < BlendShapeCount(); ++i) SetBlendShapeWeight(i, source->OwnWeight(i));
+}
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
+    const SkinnedMeshRenderer* source = weightSource.Get();
+    if (source && source != this && index >= 0 && index < BlendShapeCount()) return source->OwnWeight(index);
+    return OwnWeight(index);
+}
+
 const Mesh* SkinnedMeshRenderer::DeformedMesh() {
     Track();
+    Follow();
     if (!mesh) return nullptr;
     bool any = false;
     for (float w : m_weights) any = any || w != 0;
