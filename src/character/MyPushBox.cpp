@@ -24,18 +24,19 @@ nlohmann::json DumpBoxes(World& world) {
                          {"push", box->m_bPush}, {"transparent", box->m_bTransparent},
                          {"position", FieldCodec<Vec3>::Write(o->GetTransform().Position())}});
     }
-    return {{"boxes", boxes}, {"burst", MyPushBox::burstThisStage}};
+    return {{"boxes", boxes}, {"burst", MyPushBox::StageOf(world).burstThisStage}};
 }
 } // namespace
 
 void MyPushBox::OnStart() {
     World& world = GetWorld();
     world.SetDumpSection("pushBoxes", [&world] { return DumpBoxes(world); });
-    const int v = GetWorld().Rng().Range(4, pushBoxRange);
+    int& range = StageOf(world).pushBoxRange;
+    const int v = world.Rng().Range(4, range);
     m_boxValue = m_curBoxValue = static_cast<float>(v);
     m_lastValue = v;
     ShowNumber(std::to_string(v));
-    pushBoxRange = std::min(LAST_RANGE, pushBoxRange + 6);
+    range = std::min(LAST_RANGE, range + 6);
 }
 
 void MyPushBox::PostUpdate() {
@@ -56,7 +57,7 @@ void MyPushBox::PostUpdate() {
         m_bPush = false;
         ShowEffect("pushbox_broken", t.Position() + Vec3(0, 2.5f, 0));
         GetWorld().Destroy(&Owner());
-        ++burstThisStage;
+        ++StageOf(GetWorld()).burstThisStage;
     } else {
         ShowNumber(std::to_string(n));
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/fx/TextMesh.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/World.h"
 
 #include <string>
 
@@ -12,13 +13,18 @@ public:
     // Exclusive upper bound of the next box's number: each box raises it, every stage build resets it.
     static constexpr int FIRST_RANGE = 12;
     static constexpr int LAST_RANGE = 48;
-    static inline int pushBoxRange = FIRST_RANGE;
-    // Boxes burst since the stage was built (for the dump).
-    static inline int burstThisStage = 0;
+    // What the boxes of the stage being played share; each world keeps its own.
+    struct Stage : mp::WorldSystem {
+        explicit Stage(mp::World&) {}
+        int pushBoxRange = FIRST_RANGE;
+        int burstThisStage = 0;  // boxes burst since the stage was built (for the dump)
+    };
+    static Stage& StageOf(mp::World& world) { return world.System<Stage>(); }
     // Back to the first box of a stage.
-    static void ResetStage() {
-        pushBoxRange = FIRST_RANGE;
-        burstThisStage = 0;
+    static void ResetStage(mp::World& world) {
+        Stage& stage = StageOf(world);
+        stage.pushBoxRange = FIRST_RANGE;
+        stage.burstThisStage = 0;
     }
 
     mp::Ref<mp::TextMesh> numberTxt;

@@ -54,7 +54,7 @@ void MyGameLogic::ResetStage() {
     m_curRoadTrigger = 0;
     m_curStageFood = static_cast<int>(START_FOODVALUE);
     m_curStageGold = 0;
-    MyPushBox::ResetStage();
+    MyPushBox::ResetStage(GetWorld());
     // A stage where no lamp lights pays nothing, never the multiplier of the stage before.
     m_curStageMultiple = 0;
     MainUI* ui = MainUI::Instance();

@@ -10,13 +10,6 @@ namespace mp {
 
 MP_REGISTER_COMPONENT(TimerManager);
 
-namespace {
-std::map<std::string, int>& KeyTable() {
-    static std::map<std::string, int> table;
-    return table;
-}
-} // namespace
-
 void TimerCallback::SetIdentity(const void* object, std::type_index type, const void* bytes, size_t size) {
     m_identity.assign(reinterpret_cast<const char*>(&object), sizeof(object));
     m_identity.append(type.name());
@@ -24,10 +17,9 @@ void TimerCallback::SetIdentity(const void* object, std::type_index type, const 
     m_identity.append(static_cast<const char*>(bytes), size);
 }
 
-int TimerCallback::Key() const {
-    if (!m_call) return 1;
-    auto& table = KeyTable();
-    auto [it, inserted] = table.emplace(m_identity, static_cast<int>(table.size()) + 2);
+int TimerManager::KeyOf(const TimerCallback& handle) {
+    if (!handle) return 1;
+    auto [it, inserted] = m_keys.emplace(handle.Identity(), static_cast<int>(m_keys.size()) + 2);
     return it->second;
 }
 
@@ -47,12 +39,13 @@ void TimerItem::UpdateTime(float dt) {
 }
 
 std::shared_ptr<TimerItem> TimerManager::Add(float eTime, TimerCallback handle) {
-    const int key = handle.Key();
+    const int key = KeyOf(handle);
     std::shared_ptr<TimerItem> item = GetTimersDic(key);
     // A dead timer of the same key (its object went, another came at its address) is not this one.
     if (!item || item->mIntervalHandler.Dead()) {
         timersDic.erase(key);
         item = std::make_shared<TimerItem>(eTime);
+        item->_key = key;
         item->mIntervalHandler = std::move(handle);
         timerTempDic[key] = item;
         return item;
@@ -62,7 +55,7 @@ std::shared_ptr<TimerItem> TimerManager::Add(float eTime, TimerCallback handle) 
 }
 
 void TimerManager::Remove(const TimerCallback& handle) {
-    if (auto it = timersDic.find(handle.Key()); it != timersDic.end()) it->second->over(true);
+    if (auto it = timersDic.find(KeyOf(handle)); it != timersDic.end()) it->second->over(true);
 }
 
 std::shared_ptr<TimerItem> TimerManager::GetTimersDic(int key) const {

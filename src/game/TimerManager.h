@@ -12,9 +12,7 @@
 namespace mp {
 
 // A callback with an identity: the same method on the same object (or the same free function) always
-// makes an equal TimerCallback, and equal callbacks share one key. The key is a process-wide number
-// given to each distinct identity the first time it is seen (from 2 on; 1 stands for "no callback"), so
-// different callbacks never share a key, which a plain hash could not promise.
+// makes an equal TimerCallback, and equal callbacks share one key of their world's timer manager.
 // A callback on a scene object or component holds a Ref: once its object is destroyed it is dead, calls
 // nothing, and its timer is dropped.
 class TimerCallback {
@@ -45,8 +43,8 @@ public:
     }
     // Its object was destroyed.
     bool Dead() const { return m_owner && !m_owner->target; }
-    // 1 for an empty callback.
-    int Key() const;
+    // Object address, type and pointer bytes; empty for an empty callback.
+    const std::string& Identity() const { return m_identity; }
 
 private:
     void SetIdentity(const void* object, std::type_index type, const void* bytes, size_t size);
@@ -66,12 +64,15 @@ public:
     float escapeTime() const { return _escapeTime; }
     bool over() const { return _bOver; }
     void over(bool value) { _bOver = value; }
-    int Key() const { return mIntervalHandler.Key(); }
+    // Its manager's key for the callback; 1 (no callback) for an item no manager made.
+    int Key() const { return _key; }
 
     void Reset();
     void UpdateTime(float dt);
 
 private:
+    friend class TimerManager;
+    int _key = 1;
     float _eTime;
     float _dTime;
     float _escapeTime = 0;
@@ -90,11 +91,16 @@ public:
     // Marks the active timer of `handle` for removal; pending timers are not marked.
     void Remove(const TimerCallback& handle);
     std::shared_ptr<TimerItem> GetTimersDic(int key) const;
+    // The key of a callback in this world: a number given to each distinct identity the first time this
+    // manager sees it (from 2 on; 1 stands for "no callback"), so different callbacks never share a key,
+    // which a plain hash could not promise.
+    int KeyOf(const TimerCallback& handle);
 
     void FixedUpdate() override;
 
 private:
     Sequence Merge();
+    std::map<std::string, int> m_keys;  // identity to key
 };
 
 } // namespace mp

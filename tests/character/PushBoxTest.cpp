@@ -257,14 +257,14 @@ TEST_F(PushBoxTest, EachBoxOfAStageWidensTheRangeOfTheNextAndEveryBuildStartsAga
     std::vector<int> low(kBoxes, 1000), high(kBoxes, -1);
     for (int round = 0; round < 120; ++round) {
         logic->ResetStage();
-        ASSERT_EQ(MyPushBox::pushBoxRange, 12);
+        ASSERT_EQ(MyPushBox::StageOf(*g.world).pushBoxRange, 12);
         for (int k = 0; k < kBoxes; ++k) {
             SceneObject* o = Place("Elements/PushBox", {kPadX + 20, 0, 50.0f + 5 * k});
             g.Frame();
             const int v = static_cast<int>(o->GetComponent<MyPushBox>()->m_boxValue);
             low[k] = std::min(low[k], v);
             high[k] = std::max(high[k], v);
-            EXPECT_EQ(MyPushBox::pushBoxRange, std::min(48, 12 + 6 * (k + 1)));
+            EXPECT_EQ(MyPushBox::StageOf(*g.world).pushBoxRange, std::min(48, 12 + 6 * (k + 1)));
             g.world->DestroyNow(o);
         }
     }

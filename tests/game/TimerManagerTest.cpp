@@ -36,13 +36,15 @@ protected:
 };
 } // namespace
 
-TEST(TimerCallbackTest, KeysFollowTheIdentityOfTheCallback) {
+TEST_F(TimerManagerTest, KeysFollowTheIdentityOfTheCallback) {
     Counter a, b;
-    EXPECT_EQ(TimerCallback(&a, &Counter::Tick).Key(), TimerCallback(&a, &Counter::Tick).Key());
-    EXPECT_NE(TimerCallback(&a, &Counter::Tick).Key(), TimerCallback(&b, &Counter::Tick).Key());
-    EXPECT_NE(TimerCallback(&a, &Counter::Tick).Key(), TimerCallback(&a, &Counter::Other).Key());
-    EXPECT_EQ(TimerCallback().Key(), 1);
-    EXPECT_NE(TimerCallback(&a, &Counter::Tick).Key(), 1);
+    auto key = [this](TimerCallback c) { return manager->KeyOf(c); };
+    EXPECT_EQ(key(TimerCallback(&a, &Counter::Tick)), key(TimerCallback(&a, &Counter::Tick)));
+    EXPECT_NE(key(TimerCallback(&a, &Counter::Tick)), key(TimerCallback(&b, &Counter::Tick)));
+    EXPECT_NE(key(TimerCallback(&a, &Counter::Tick)), key(TimerCallback(&a, &Counter::Other)));
+    EXPECT_EQ(key(TimerCallback()), 1);
+    EXPECT_NE(key(TimerCallback(&a, &Counter::Tick)), 1);
+    EXPECT_EQ(manager->Add(0.1f, TimerCallback(&b, &Counter::Tick))->Key(), key(TimerCallback(&b, &Counter::Tick)));
 }
 
 TEST_F(TimerManagerTest, OneSecondTimerFiresOncePerSecondOfPhysicsTime) {
