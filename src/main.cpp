@@ -1,4 +1,6 @@
 // Entry point: parses the command line and runs the game headless or in a window.
+#include "bot/StageCheck.h"
+#include "bot/StageMap.h"
 #include "bot/StageRuns.h"
 #include "engine/core/Log.h"
 #include "engine/runner/GameHost.h"
@@ -26,6 +28,14 @@ int main(int argc, char** argv) {
     mp::GameHost::SetGameSetup([](mp::World& world, const mp::Options& o) {
         if (o.autoplay) mp::bot::Install(world, o, std::cout);
     });
+    // The level tools run without a window and end the run.
+    if (options->checkStages) return mp::bot::RunStageCheck(*options, std::cout);
+    if (options->stageMapStage > 0) {
+        std::string mapError;
+        const int code = mp::bot::RunStageMap(*options, mapError);
+        if (code != 0) std::fprintf(stderr, "munchpunch: %s\n", mapError.c_str());
+        return code;
+    }
 #ifdef MP_HAVE_SDL
     if (!options->headless) return mp::RunDesktop(*options);
 #else

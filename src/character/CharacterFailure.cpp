@@ -3,6 +3,7 @@
 #include "character/MyCharacterControl.h"
 
 #include "character/MyFollowCamera.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/World.h"
 #include "engine/services/Services.h"
 #include "engine/tween/TweenShortcuts.h"
@@ -72,7 +73,9 @@ void MyCharacterControl::BackStartPoint() {
     root.SetPosition(startPos);
     root.SetLocalEulerAngles({0, 0, 0});
     if (myFollow) {
-        myFollow->GetTransform().SetPosition(startPos);
+        // Where the wall ray will put it on the first running frame, so the camera does not jump then.
+        RaycastHit hit;
+        myFollow->GetTransform().SetPosition(CastWallRay(hit) ? FollowPointFor(hit) : startPos);
         myFollow->GetTransform().SetLocalEulerAngles({0, 0, 0});
     }
     m_bAngry = false;

@@ -54,13 +54,20 @@ void MyCharacterControl::UpdateRotation(float delta) {
     DOLocalRotate(bodyTransform->GetTransform(), {0, yaw, 0}, 0.2f);
 }
 
+bool MyCharacterControl::CastWallRay(RaycastHit& hit) const {
+    const Transform& root = GetTransform();
+    const Vec3 pos = root.Position();
+    static const uint32_t mask = Layers::Mask({"CameraRay"});
+    return Physics::Raycast(Vec3(pos.x, 1.0f, pos.z), root.Right(), 10.0f, mask, hit);
+}
+
+Vec3 MyCharacterControl::FollowPointFor(const RaycastHit& hit) const { return hit.point - GetTransform().Right() * 3.0f; }
+
 void MyCharacterControl::UpdateWallRay() {
     Transform& root = GetTransform();
-    const Vec3 pos = root.Position();
     RaycastHit hit;
-    static const uint32_t mask = Layers::Mask({"CameraRay"});
-    if (!Physics::Raycast(Vec3(pos.x, 1.0f, pos.z), root.Right(), 10.0f, mask, hit)) return;
-    if (myFollow) myFollow->GetTransform().SetPosition(hit.point - root.Right() * 3.0f);
+    if (!CastWallRay(hit)) return;
+    if (myFollow) myFollow->GetTransform().SetPosition(FollowPointFor(hit));
     const Vec3 f = root.Forward();
     const Vec3 n = hit.normal;
     const Vec3 along = glm::cross(n, glm::cross(f, n));

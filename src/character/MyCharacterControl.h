@@ -15,6 +15,7 @@
 
 namespace mp {
 class CharacterController;
+struct RaycastHit;
 }
 
 class MyCharacterControl : public mp::SingletonComponent<MyCharacterControl> {
@@ -199,6 +200,9 @@ private:
     void UpdateMove();
     void UpdateRotation(float delta);
     void UpdateWallRay();
+    // The wall on the runner's right within reach of its wall ray, and where that puts the follow point.
+    bool CastWallRay(mp::RaycastHit& hit) const;
+    mp::Vec3 FollowPointFor(const mp::RaycastHit& hit) const;
     void UpdatePush();
     void UpdateAngryPower();
     void SmashSlowFloor(mp::SceneObject& slowFloor);

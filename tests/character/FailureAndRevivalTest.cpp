@@ -135,7 +135,8 @@ TEST_F(FailureAndRevivalTest, RestartPutsEverythingBackAtTheStart) {
     g.Seconds(6);
     g.Press("restartBtn");
     EXPECT_EQ(runner->GetTransform().Position(), runner->startPos);
-    EXPECT_EQ(runner->myFollow->GetTransform().Position(), runner->startPos);
+    // The follow point where the wall ray will put it: on the start pad's centre line, at the ray's height.
+    EXPECT_LT(glm::length(runner->myFollow->GetTransform().Position() - (runner->startPos + Vec3(0, 1, 0))), 1e-4f);
     EXPECT_EQ(logic->m_curStageFood, 200);
     EXPECT_FALSE(runner->m_bAngry);
     EXPECT_FALSE(runner->m_bStart);
