@@ -9,11 +9,22 @@
 #include <cstdio>
 #include <iostream>
 
-#ifdef MP_HAVE_SDL
+#ifdef MP_WEB
+#include "platform/web/WebApp.h"
+
+#include <vector>
+#elif defined(MP_HAVE_SDL)
 #include "platform/sdl/DesktopApp.h"
 #endif
 
 int main(int argc, char** argv) {
+#ifdef MP_WEB
+    std::vector<std::string> pageArgs = mp::PageArguments(argc, argv);
+    std::vector<char*> pageArgv;
+    for (std::string& a : pageArgs) pageArgv.push_back(a.data());
+    argc = static_cast<int>(pageArgv.size());
+    argv = pageArgv.data();
+#endif
     std::string error;
     auto options = mp::ParseOptions(argc, argv, error);
     if (!options) {
@@ -36,7 +47,9 @@ int main(int argc, char** argv) {
         if (code != 0) std::fprintf(stderr, "munchpunch: %s\n", mapError.c_str());
         return code;
     }
-#ifdef MP_HAVE_SDL
+#ifdef MP_WEB
+    if (!options->headless) return mp::RunWeb(*options);
+#elif defined(MP_HAVE_SDL)
     if (!options->headless) return mp::RunDesktop(*options);
 #else
     if (!options->headless) mp::Log::Info("this build has no window; running headless");

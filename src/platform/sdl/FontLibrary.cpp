@@ -6,7 +6,9 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 #include <epoxy/gl.h>
+#ifndef MP_WEB
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +19,23 @@ constexpr int kPageSize = 1024;
 constexpr int kMaxPages = 8;
 constexpr int kPadding = 1;
 
+// Coverage reads as premultiplied white, so the quad shader needs no text mode: one red channel
+// swizzled to all four, or, in a browser (WebGL has no swizzle), luminance and alpha both holding it.
+#ifdef MP_WEB
+constexpr GLint kCoverageInternal = GL_LUMINANCE_ALPHA;
+constexpr GLenum kCoverageFormat = GL_LUMINANCE_ALPHA;
+constexpr size_t kCoverageBytes = 2;
+#else
+constexpr GLint kCoverageInternal = GL_R8;
+constexpr GLenum kCoverageFormat = GL_RED;
+constexpr size_t kCoverageBytes = 1;
+#endif
+
+#ifdef MP_WEB
+// The page carries its faces in its own file system (no system fonts to search in a browser).
+constexpr const char* kWebRegular = "/fonts/DejaVuSans.ttf";
+constexpr const char* kWebBold = "/fonts/DejaVuSans-Bold.ttf";
+#else
 // The best installed match for a fontconfig pattern that has `mustHave`; empty when none has it.
 FontFile Find(FcConfig* config, const char* pattern, char32_t mustHave) {
     FontFile out;
@@ -39,6 +58,7 @@ FontFile Find(FcConfig* config, const char* pattern, char32_t mustHave) {
     FcPatternDestroy(match);
     return out;
 }
+#endif
 } // namespace
 
 std::u32string DecodeUtf8(const std::string& text) {
@@ -94,6 +114,10 @@ bool FontLibrary::Open(std::string& error) {
         return false;
     }
     m_ttfStarted = true;
+#ifdef MP_WEB
+    m_regular.file = kWebRegular;
+    m_bold.file = kWebBold;
+#else
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) {
         error = "fontconfig found no configuration";
@@ -103,6 +127,7 @@ bool FontLibrary::Open(std::string& error) {
     m_bold = Find(config, "DejaVu Sans:style=Bold", U'A');
     m_cjk = Find(config, ":lang=zh-cn", U'\u4E2D');
     FcConfigDestroy(config);
+#endif
     if (m_regular.file.empty()) m_regular = m_bold;
     if (m_bold.file.empty()) m_bold = m_regular;
     if (m_regular.file.empty()) {
@@ -181,16 +206,16 @@ bool FontLibrary::Place(int width, int height, int& page, int& x, int& y) {
             Page p;
             glGenTextures(1, &p.texture);
             glBindTexture(GL_TEXTURE_2D, p.texture);
-            std::vector<uint8_t> zero(static_cast<size_t>(kPageSize) * kPageSize, 0);
+            std::vector<uint8_t> zero(static_cast<size_t>(kPageSize) * kPageSize * kCoverageBytes, 0);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kPageSize, kPageSize, 0, GL_RED, GL_UNSIGNED_BYTE, zero.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, kCoverageInternal, kPageSize, kPageSize, 0, kCoverageFormat, GL_UNSIGNED_BYTE, zero.data());
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            // Coverage in red reads as premultiplied white: the quad shader needs no text mode.
-            for (GLenum s : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A})
-                glTexParameteri(GL_TEXTURE_2D, s, GL_RED);
+            if (kCoverageBytes == 1)
+                for (GLenum s : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A})
+                    glTexParameteri(GL_TEXTURE_2D, s, GL_RED);
             m_pages.push_back(p);
         }
         Page& p = m_pages[i];
@@ -237,12 +262,14 @@ const Glyph& FontLibrary::GetGlyph(bool bold, int pixels, int outline, char32_t 
             if (x1 >= x0 && Place(x1 - x0 + 1, y1 - y0 + 1, page, px, py)) {
                 const int w = x1 - x0 + 1, h = y1 - y0 + 1;
                 // Rows go in bottom first, like every texture of the renderer.
-                std::vector<uint8_t> coverage(static_cast<size_t>(w) * h);
+                std::vector<uint8_t> coverage(static_cast<size_t>(w) * h * kCoverageBytes);
                 for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) coverage[static_cast<size_t>(h - 1 - y) * w + x] = alpha(x0 + x, y0 + y);
+                    for (int x = 0; x < w; ++x)
+                        for (size_t b = 0; b < kCoverageBytes; ++b)
+                            coverage[(static_cast<size_t>(h - 1 - y) * w + x) * kCoverageBytes + b] = alpha(x0 + x, y0 + y);
                 glBindTexture(GL_TEXTURE_2D, m_pages[page].texture);
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, w, h, GL_RED, GL_UNSIGNED_BYTE, coverage.data());
+                glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, w, h, kCoverageFormat, GL_UNSIGNED_BYTE, coverage.data());
                 // The surface's top row sits at the face's ascent (plus the outline) above the baseline, its
                 // left column at min(0, minx) (less the outline) from the pen.
                 const int ascent = TTF_FontAscent(plain);

@@ -198,6 +198,11 @@ std::vector<std::pair<std::filesystem::path, bool>> ScenePictureFiles(const Worl
 
 std::vector<DecodedPicture> DecodePictures(const std::vector<std::pair<std::filesystem::path, bool>>& files) {
     std::vector<DecodedPicture> out(files.size());
+#ifdef MP_WEB
+    // A page has no threads: one after the other.
+    for (size_t i = 0; i < files.size(); ++i) out[i] = DecodePicture(files[i].first, files[i].second);
+    return out;
+#endif
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
     std::vector<std::thread> workers;
     for (size_t t = 0; t < threads; ++t)

@@ -1,0 +1,120 @@
+// The page's side of the game: its storage, console lines, canvas placement, first-touch sound and the
+// hooks a test or a player's tools read (window.munchPunch).
+(function () {
+  const status = document.getElementById('status');
+  const canvas = document.getElementById('canvas');
+  const page = {
+    started: false,        // the first frame is drawn (or start-up failed: see exitCode)
+    exitCode: null,
+    firstFrameMs: null,    // since the page began loading
+    storeSaves: 0,         // copies of the store that reached the browser's storage
+    storeErrors: 0,
+    dump: () => JSON.parse(Module.UTF8ToString(Module._mp_web_dump())),
+    frameStats: () => JSON.parse(Module.UTF8ToString(Module._mp_web_frame_stats())),
+    pressPoint: (name) => JSON.parse(Module.ccall('mp_web_press_point', 'string', ['string'], [name])),
+  };
+  window.munchPunch = page;
+
+  function show(text, failed) {
+    status.textContent = text;
+    status.className = failed ? 'failed' : '';
+    status.style.display = text ? 'block' : 'none';
+  }
+
+  Module.canvas = canvas;
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  canvas.addEventListener('webglcontextlost', (e) => {
+    e.preventDefault();
+    show('The graphics stopped; reload the page.', true);
+  });
+  // The game's log: errors and warnings keep their weight in the console.
+  Module.print = (line) => console.log(line);
+  Module.printErr = (line) => {
+    if (line.startsWith('[error]')) console.error(line);
+    else if (line.startsWith('[warning]')) console.warn(line);
+    else console.log(line);
+  };
+  Module.setStatus = (text) => {
+    if (page.started) return;
+    const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+    show(m ? 'Loading… ' + Math.round(100 * m[1] / m[2]) + '%' : (text ? 'Loading…' : 'Starting…'));
+  };
+  Module.onAbort = (what) => {
+    page.started = true;
+    page.exitCode = -1;
+    show('The game stopped: ' + what, true);
+  };
+
+  // Progress and settings live under /data, kept in the browser's storage across reloads.
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    FS.mkdir('/data');
+    try {
+      FS.mount(IDBFS, {}, '/data');
+    } catch (e) {
+      console.warn('no browser storage: progress lasts until the page closes', e);
+      return;
+    }
+    addRunDependency('store');
+    FS.syncfs(true, (err) => {
+      if (err) console.warn('the stored progress could not be read', err);
+      else copied = storeStamp();
+      removeRunDependency('store');
+    });
+  });
+
+  // What the store folder holds, by name, size and time of writing (to the millisecond): the store
+  // (with its write-ahead log) is copied only when this changed since the last copy.
+  function storeStamp() {
+    const parts = [];
+    const walk = (dir) => {
+      for (const name of FS.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const path = dir + '/' + name;
+        const st = FS.stat(path);
+        if (FS.isDir(st.mode)) walk(path);
+        else parts.push(path + ':' + st.size + ':' + st.mtime.getTime());
+      }
+    };
+    try { walk('/data'); } catch (e) { return null; }
+    return parts.join('|');
+  }
+  let copied = null;       // the stamp of the last copy that reached the storage
+  let saving = false, again = false;
+  // Called by the game after it wrote its settings; one copy at a time, a later ask runs after it.
+  Module.mpSaveStore = () => {
+    if (saving) { again = true; return; }
+    const stamp = storeStamp();
+    if (stamp === null || stamp === copied) return;
+    saving = true;
+    FS.syncfs(false, (err) => {
+      saving = false;
+      if (err) { page.storeErrors++; console.error('[error] progress could not be stored: ' + err); }
+      else { page.storeSaves++; copied = stamp; }
+      if (again) { again = false; Module.mpSaveStore(); }
+    });
+  };
+
+  Module.mpPlaceCanvas = (x, y, w, h) => {
+    canvas.style.left = x + 'px';
+    canvas.style.top = y + 'px';
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+  };
+
+  Module.mpStarted = (ms, code) => {
+    page.started = true;
+    page.exitCode = code;
+    if (code === 0) { page.firstFrameMs = ms; show(''); }
+    else show('The game could not start (code ' + code + '); the console says why.', true);
+  };
+
+  // Browsers keep a page silent until it is touched; the game opens its sound at the first touch and
+  // this wakes the browser's audio in the touch itself.
+  function wakeAudio() {
+    const sdl = Module.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
+  }
+  for (const type of ['pointerdown', 'touchend', 'mousedown', 'keydown'])
+    document.addEventListener(type, wakeAudio, { capture: true, passive: true });
+})();
