@@ -3,8 +3,9 @@
 
 For each phone size it loads the page with fresh storage, checks the canvas fills the page, turns a
 stored toggle in the settings, taps start and steers with touch events, checks that the run moved and
-the sound woke at the first touch, reloads and checks the toggle was kept, and that no console error
-or page exception appeared. Screenshots and the measured figures go to --out.
+the sound woke at the first touch, reloads and checks the toggle was kept and the second launch's
+splash shows in the canvas, and that no console error or page exception appeared. Screenshots and the
+measured figures go to --out.
 """
 import argparse
 import functools
@@ -252,9 +253,15 @@ def run_size(chromium, url, width, height, out, figures):
         fig.update({"travelled": round(travelled, 2), "framesIn2s": frames,
                     "frameIntervalMs": round(2000.0 / frames, 1), "frameWorkMs": round(stats1["workMs"], 1)})
 
-        # The reload keeps the toggle.
+        # The reload keeps the toggle, and is the second launch: the simulated network's splash shows
+        # in the canvas, then gives the start screen back.
         page.load()
         check(widget(page.js("munchPunch.dump()"), "shakeToggle")["isOn"] != shake, name + ": the reload lost the stored toggle")
+        page.wait_for("!!munchPunch.dump().ads.network.splash", "the splash of the second launch", 30)
+        page.frames_pass(3)
+        page.screenshot(os.path.join(out, name + "-splash.png"))
+        page.wait_for("!munchPunch.dump().ads.network.splash", "the splash to close", 60)
+        check(page.js("munchPunch.pressPoint('startBtn')") is not None, name + ": no start button after the splash")
         page.collect()
         check(not page.errors, name + ": console errors:\n  " + "\n  ".join(page.errors))
         figures[name] = fig
