@@ -497,6 +497,7 @@ nlohmann::json AutoPlayer::Dump() const {
         }
     out["food"] = m_runner.food;
     out["angry"] = m_runner.angry;
+    out["charging"] = m_runner.charging;
     out["movers"] = movers;
     out["moversTimed"] = learned;
     return out;

@@ -3,7 +3,9 @@
 
 #include "engine/fx/TextMesh.h"
 #include "engine/scene/SceneObject.h"
+#include "game/MyGameLogic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,10 +22,12 @@ bool SmashedInTime(const Seen& seen, const Runner& runner) {
 }
 
 // Pickups: worth steering for. The trigger's own bounds tell how close the runner has to pass. Near full
-// food, food is worth more: two seconds full turns the runner angry.
+// food, food is worth more: two seconds full turns the runner angry. At the top a pickup adds nothing, so
+// it is worth only the room left under the top (a coin beside it wins).
 void Food(const Seen& seen, const Runner& runner, LanePlan& plan) {
     const float value = runner.angry ? 4.0f : runner.food >= 330 ? 25.0f : 10.0f;
-    plan.Reward(seen.pose.center, Reach(seen, runner), value);
+    const float room = std::clamp((MyGameLogic::MAX_FOODVALUE - runner.food) / 10.0f, 0.05f, 1.0f);
+    plan.Reward(seen.pose.center, Reach(seen, runner), value * room);
 }
 
 // Coins fill the purse: worth a step aside, a little less than food, which is strength.

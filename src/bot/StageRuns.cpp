@@ -70,6 +70,12 @@ void StageReferee::BeginFrame() {
         const bool finishFlow = m_world.Find("nextBtn") != nullptr;
         const bool won = m_results.back()["result"] == "won";
         if ((!finishFlow || !won) && now - m_doneAt > 1.0) Advance();
+        if (finishFlow && won && logic->m_curStage == m_stage && now - m_doneAt > kMaxLeaveSeconds) {
+            // The bot never went on from the result panel: say so and end, rather than wait for ever.
+            Finish(false, "won, but the next stage was never started");
+            m_world.RequestQuit();
+            return;
+        }
         if (logic->m_curStage != m_stage || (!runner->m_bStart && !runner->m_bEndRoad && MainUI::Instance()->startPanel &&
                                              MainUI::Instance()->startPanel->ActiveSelf() && now - m_doneAt > 1.0)) {
             m_done = false;

@@ -24,6 +24,8 @@ public:
     static constexpr double kMaxStageSeconds = 240;
     // A won finish is judged once its result panel has paid; one that pays nothing this long after is a fault.
     static constexpr double kMaxPaySeconds = 10;
+    // After a won stage the bot goes on through the next button; one that has not this long after is a fault.
+    static constexpr double kMaxLeaveSeconds = 20;
 
     explicit StageReferee(World& world) : m_world(world) {}
     // `stages`: lines to write before the run ends (0: judge only the stage being played, then end).

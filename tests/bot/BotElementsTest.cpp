@@ -86,13 +86,23 @@ TEST_F(ElementHandlerTest, SlowFloorsCostMoreWhileFullFoodCountsDown) {
     EXPECT_GT(Costs(Thing("MySlowFloor", 4, true)).first, calm);
 }
 
-TEST_F(ElementHandlerTest, CoinsAreWorthASmallerStepThanFood) {
-    const float coin = Costs(Thing("MyGold", 4, true)).second;
-    const float food = Costs(Thing("MyFood", 4, true)).second;
-    EXPECT_LT(coin, 0);
-    EXPECT_LT(food, coin);
-    runner.food = 360;
-    EXPECT_LT(Costs(Thing("MyFood", 4, true)).second, food) << "near full, food is worth more: anger is close";
+TEST_F(ElementHandlerTest, FoodBeatsACoinUntilTheTopWhereItAddsNothing) {
+    struct Case {
+        int food;
+        bool foodWins;
+    };
+    float lastFood = 0;
+    for (const Case c : {Case{200, true}, Case{360, true}, Case{445, true}, Case{450, false}}) {
+        SCOPED_TRACE(testing::Message() << "food " << c.food);
+        runner.food = c.food;
+        const float coin = Costs(Thing("MyGold", 4, true)).second;
+        const float food = Costs(Thing("MyFood", 4, true)).second;
+        EXPECT_LT(coin, 0);
+        EXPECT_LT(food, 0) << "never worth avoiding";
+        EXPECT_EQ(food < coin, c.foodWins);
+        if (c.food == 360) EXPECT_LT(food, lastFood) << "near full, food is worth more: anger is close";
+        lastFood = food;
+    }
 }
 
 TEST_F(ElementHandlerTest, AnAngryRunnerMeetsItsObstaclesForNothingWhileTheAngerLasts) {
@@ -132,6 +142,43 @@ StageRun PlayStage(const std::string& tokens, unsigned seed = 1) {
         else out.dumps.push_back(line);
     }
     return out;
+}
+
+// A plain straight piece of our own with the packaged coin template in a line off the middle of the road.
+std::string CoinLanePiece(const std::filesystem::path& overlay) {
+    std::filesystem::create_directories(overlay / "Elements" / "Roads" / "Group_T");
+    nlohmann::json children = nlohmann::json::parse(R"([
+        {"name":"Floor","position":[0,-0.3,0],"scale":[6,0.6,18],"components":[{"type":"BoxCollider"}]},
+        {"name":"WallL","position":[-3.25,0.7,0],"scale":[0.5,1.4,18],"components":[{"type":"BoxCollider"}]},
+        {"name":"WallR","layer":"CameraRay","position":[3.25,0.7,0],"scale":[0.5,1.4,18],"components":[{"type":"BoxCollider"}]}])");
+    for (int i = 0; i < 9; ++i)
+        children.push_back({{"template", "Elements/Gold"}, {"name", "Coin" + std::to_string(i)}, {"position", {2.0, 0, -6 + 1.5 * i}}});
+    std::ofstream(overlay / "Elements" / "Roads" / "Group_T" / "Road_1.json") << nlohmann::json{{"name", "Road_1"}, {"children", children}}.dump();
+    return "T-1";
+}
+
+TEST(BotStageTest, StepsOffItsLaneForALineOfCoins) {
+    test::TempDir data;
+    const auto overlay = data.Path() / "overlay";
+    std::filesystem::create_directories(overlay / "Configs");
+    const std::string piece = CoinLanePiece(overlay);
+    std::ofstream(overlay / "Configs" / "stage.json") << nlohmann::json{{"stage_1", piece + "," + piece + "," + piece}}.dump();
+    const auto run = test::RunGame("--data-dir " + data.Path().string() + " --assets " + overlay.string() + " --stages 1");
+    ASSERT_EQ(run.exitCode, 0);
+    const auto lines = run.Lines();
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0]["result"], "won");
+    // 27 coins two units off the middle, where a runner left alone never goes; the first few come up
+    // before the run has settled.
+    const int gold = lines[0]["gold"];
+    EXPECT_GE(gold, 22) << "the coins were steered for";
+    // No food on these pieces: the runner fights at 200, four punches of 5, and the bag rises about 17.8
+    // units, past the lamps up to x5.5; the line tells what the finish made of that.
+    EXPECT_EQ(lines[0]["food"], 200);
+    EXPECT_EQ(lines[0]["stageGold"], gold + 4 * 5);
+    EXPECT_EQ(lines[0]["multiplier"].get<float>(), 5.5f);
+    EXPECT_EQ(lines[0]["paid"], static_cast<int>(5.5f * static_cast<float>(gold + 20)));
+    EXPECT_EQ(lines[0]["purse"], lines[0]["paid"]);
 }
 
 TEST(BotStageTest, GoesRoundASlowFloorForTheFoodBesideIt) {
@@ -184,6 +231,22 @@ TEST(BotStageTest, FillsUpGoesAngryAndSmashesThroughForTheCoins) {
     }
     EXPECT_TRUE(smashedWhileAngry) << "a box went under the angry runner";
     EXPECT_GE(run.result["gold"].get<int>(), 20);
+
+    // What it read off the HUD is what the game holds (a frame late at most).
+    int angryMisread = 0, chargingMisread = 0, charging = 0;
+    for (const auto& d : run.dumps) {
+        if (d["bot"]["phase"] != "running") continue;
+        SCOPED_TRACE(d["t"].dump());
+        EXPECT_LE(std::abs(d["bot"]["food"].get<int>() - d["logic"]["m_curStageFood"].get<int>()), 10);
+        const bool angry = d["character"]["m_bAngry"];
+        const bool countdown = !angry && d["character"]["m_angryTime"].get<double>() > 0;
+        angryMisread += d["bot"]["angry"].get<bool>() != angry;
+        chargingMisread += d["bot"]["charging"].get<bool>() != countdown;
+        charging += countdown;
+    }
+    EXPECT_LE(angryMisread, 2);
+    EXPECT_GE(charging, 10) << "two seconds of countdown were watched";
+    EXPECT_LE(chargingMisread, 2);
 }
 
 } // namespace
