@@ -93,7 +93,12 @@ bool Classify(const OverlapHit& hit, Kind& kind) {
         for (const SceneObject* p = &o; p; p = p->Parent()) root = p->Name();
         kind = root == "Environment" ? Kind::StartPad : root == "FinishPlant" ? Kind::FinishFloor : Kind::Floor;
     } else {
-        kind = std::max(size.x, size.z) < 1.2f ? Kind::Post : Kind::Wall;
+        // A curved wall is built of short straight pieces side by side: small, but one of many.
+        int solids = 0;
+        if (const SceneObject* parent = o.Parent())
+            for (const auto& sibling : parent->Children())
+                if (const Collider* c = sibling->GetComponent<Collider>(); c && !c->IsTrigger()) ++solids;
+        kind = std::max(size.x, size.z) < 1.2f && solids < 4 ? Kind::Post : Kind::Wall;
     }
     return true;
 }

@@ -54,6 +54,38 @@ TEST_P(WallSlideTest, SlidesAlongTheWallAtItsSpeedAlongItWithoutEnteringIt) {
     EXPECT_NEAR(Feet(cc).z - zAtTouch, kFrames * step.z, 1e-3f + kFrames * step.z * 1e-3f);
 }
 
+// The outer wall of a road's bend: short straight boxes three degrees apart round a circle of radius 8.1,
+// the capsule on the floor inside it, running round and pushed into it as a thumb holds it there. It
+// slides on round the whole bend and never stands still against a joint or a face it is sliding along.
+TEST_F(ControllerTest, RunsRoundACurvedWallOfPiecesWhilePushedIntoIt) {
+    Box("Floor", {0, -0.5f, 0}, {30, 1, 30});
+    constexpr float kRadius = 8.1f, kThick = 0.5f;
+    constexpr int kPieces = 30;
+    for (int i = 0; i < kPieces; ++i) {
+        const float a0 = glm::radians(90.0f * i / kPieces), a1 = glm::radians(90.0f * (i + 1) / kPieces);
+        const float r = kRadius + kThick / 2;
+        const Vec2 p0(r * std::cos(a0), r * std::sin(a0)), p1(r * std::cos(a1), r * std::sin(a1));
+        SceneObject* piece = Box("Outer" + std::to_string(i), {(p0.x + p1.x) / 2, 1, (p0.y + p1.y) / 2},
+                                 {kThick, 2, glm::length(p1 - p0) + kThick * 0.6f});
+        piece->GetTransform().SetEulerAngles({0, glm::degrees(std::atan2(p1.x - p0.x, p1.y - p0.y)), 0});
+    }
+    CharacterController* cc = Character({kRadius - 0.6f, 0, 0.2f}, 0.3f, 1.8f, 0.02f);
+    int stuck = 0;
+    float angle = 0;
+    for (int frame = 0; frame < 400 && angle < 85; ++frame) {
+        const Vec3 at = Feet(cc);
+        const Vec3 out = glm::normalize(Vec3(at.x, 0, at.z));
+        const Vec3 along(-out.z, 0, out.x);  // round the bend
+        cc->Move((along * 5.0f + out * 4.0f) / 60.0f + Vec3(0, -10.0f / 60, 0));
+        const Vec3 now = Feet(cc);
+        if (glm::dot(now - at, along) < 0.5f * 5 / 60) ++stuck;
+        ASSERT_LT(glm::length(Vec2(now.x, now.z)), kRadius - 0.3f + 1e-3f) << "went into the wall at frame " << frame;
+        angle = glm::degrees(std::atan2(now.z, now.x));
+    }
+    EXPECT_GE(angle, 85) << "did not get round the bend";
+    EXPECT_EQ(stuck, 0) << "frames it stood still or crawled against the wall";
+}
+
 INSTANTIATE_TEST_SUITE_P(Angles, WallSlideTest,
                          ::testing::Values(WallCase{45}, WallCase{30}, WallCase{10}, WallCase{2}, WallCase{0.5f}),
                          [](const auto& info) { return "deg" + std::to_string(int(info.param.degrees * 10)); });

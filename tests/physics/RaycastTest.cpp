@@ -224,3 +224,40 @@ TEST_F(RaycastTest, ShapeChangesAndSwitchesTakeEffectAtOnce) {
 
 } // namespace
 } // namespace mp::test
+
+namespace mp::test {
+namespace {
+
+// A ray meets a box where the box is, edges sharp: beside its end it passes on to what is behind, on its
+// face right up to the edge it meets the face with the face's normal (a wall's end must not turn a heading).
+struct EdgeCase {
+    const char* name;
+    float z;        // where the ray passes; the near box ends at z = 0
+    float hitX;     // face met
+    Vec3 normal;
+};
+
+class RaycastBoxEdgeTest : public PhysicsFixture, public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(RaycastBoxEdgeTest, BoxesHaveSharpEdges) {
+    const EdgeCase& c = GetParam();
+    // Face at x = 3, from z = -18 to 0: a road piece's wall, laid turned as after a bend.
+    SceneObject* wall = Box("Wall", {3.25f, 1, -9}, {1, 1, 1});
+    wall->GetTransform().SetLocalScale({0.5f, 1.4f, 18});
+    wall->GetTransform().SetEulerAngles({0, 180, 0});
+    Box("Behind", {4.5f, 1, 0}, {1, 1.4f, 4});  // face at x = 4
+    RaycastHit hit;
+    // Slanting a little toward the wall's end, as a runner's ray does coming out of a bend.
+    ASSERT_TRUE(physics.Raycast({0, 1, c.z - 0.3f}, {3, 0, 0.3f}, 10, Layers::kEverything, hit));
+    EXPECT_NEAR(hit.point.x, c.hitX, 1e-4f);
+    EXPECT_NEAR(glm::length(hit.normal - c.normal), 0, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, RaycastBoxEdgeTest,
+    ::testing::Values(EdgeCase{"OnTheFace", -5, 3, {-1, 0, 0}}, EdgeCase{"AMillimetreFromTheEnd", -0.001f, 3, {-1, 0, 0}},
+                      EdgeCase{"JustPastTheEnd", 0.005f, 4, {-1, 0, 0}}, EdgeCase{"APastTheEndBy2cm", 0.02f, 4, {-1, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace mp::test

@@ -105,9 +105,12 @@ def turn_piece(side):
     outer = arc_points(pivot_x, 0, outer_r + WALL_T / 2, a0, 90, 30)
     inner_model = visual("InnerPost", CYLINDER, M["wallRight"] if s > 0 else M["wallLeft"], position=(pivot_x, WALL_H / 2, 0),
                          scale=(2 * inner_r, WALL_H, 2 * inner_r))
-    # The inner wall is a round post about the pivot: a smooth surface for the wall ray in a right turn.
+    # The inner wall is a round post about the pivot: a smooth surface for the wall ray in a right turn. It
+    # stays a hair inside the straight walls' line, so the ray never meets its curve before the turn
+    # begins (which would turn the heading the wrong way first).
+    post_r = inner_r - 0.02
     inner = obj("InnerWall", position=(pivot_x, 1.0, 0), layer="CameraRay" if s > 0 else None, components=[
-        {"type": "CapsuleCollider", "radius": inner_r, "height": 2 * inner_r + 2 * WALL_H}])
+        {"type": "CapsuleCollider", "radius": post_r, "height": 2 * post_r + 2 * WALL_H}])
     outer_layer = None if s > 0 else "CameraRay"
     outer_mat = M["wallLeft"] if s > 0 else M["wallRight"]
     children = [

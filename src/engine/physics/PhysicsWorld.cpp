@@ -71,6 +71,34 @@ void CallComponents(SceneObject& target, const Ref<Collider>& a, const Ref<Colli
     }
 }
 
+// Where a ray enters a box as the scene gives it, with sharp edges: the fraction along from..to and the
+// face's world normal; false when it misses or starts inside. Bullet's own test rounds a box's edges by
+// its collision margin, so a ray passing just beside a wall's end would meet it, turned.
+bool RayEntersBox(const ColliderProxy& p, const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) {
+    const btTransform& pose = p.object.getWorldTransform();
+    const btVector3 a = pose.invXform(from), d = pose.invXform(to) - a;
+    btScalar enter = 0, leave = 1;
+    int face = -1;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar half = p.halfExtents[i];
+        if (std::abs(d[i]) < 1e-12f) {
+            if (std::abs(a[i]) > half) return false;
+            continue;
+        }
+        btScalar t0 = (-half - a[i]) / d[i], t1 = (half - a[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) enter = t0, face = i;
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (face < 0) return false;  // it starts inside
+    btVector3 local(0, 0, 0);
+    local[face] = d[face] > 0 ? -1 : 1;
+    fraction = enter;
+    normal = pose.getBasis() * local;
+    return true;
+}
+
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
         : ClosestRayResultCallback(from, to), layerMask(mask), withTriggers(triggers) {}
@@ -80,20 +108,46 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         const int layer = p->owner->Layer();
         return layer >= 0 && layer < 32 && ((layerMask >> layer) & 1u);
     }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+        const ColliderProxy* p = ProxyOf(result.m_collisionObject);
+        if (p && p->built.kind == ColliderShape::Kind::Box) {
+            btScalar fraction;
+            btVector3 normal;
+            if (!RayEntersBox(*p, m_rayFromWorld, m_rayToWorld, fraction, normal) || fraction >= m_closestHitFraction)
+                return m_closestHitFraction;
+            result.m_hitFraction = fraction;
+            result.m_hitNormalLocal = normal;
+            normalInWorldSpace = true;
+        }
+        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
     uint32_t layerMask;
     bool withTriggers;
 };
 
-// Closest solid a controller's sweep meets (Bullet reports only surfaces the motion approaches); its own
-// colliders and triggers never block it.
+// Closest solid a controller's sweep meets; its own colliders and triggers never block it.
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     SweepCallback(const btVector3& from, const btVector3& to, const SceneObject& self)
-        : ClosestConvexResultCallback(from, to), mover(self) {}
+        : ClosestConvexResultCallback(from, to), mover(self), direction((to - from).normalized()) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ColliderProxy* p = ProxyOf(proxy);
         return p && !p->trigger && !InSubtree(*p->owner, mover);
     }
+    // A surface the sweep leaves, or slides along from where it touches it, does not stop it: a capsule
+    // against a wall would otherwise meet that wall at once on every slide along it (the contact's normal
+    // is a little off the face's), and stand still against a wall built of pieces.
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+        const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                                    : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        const btScalar into = -normal.dot(direction);
+        if (into <= kLeaving || (result.m_hitFraction < kTouching && into < kGrazing)) return 1;
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    static constexpr btScalar kLeaving = 1e-5f;   // moving away, or along within rounding
+    static constexpr btScalar kTouching = 1e-3f;  // of the sweep: met where it starts
+    static constexpr btScalar kGrazing = 2e-3f;   // a tenth of a degree into the surface
     const SceneObject& mover;
+    btVector3 direction;
 };
 
 // Solid colliders the query capsule overlaps deeper than `tolerance`.
@@ -765,7 +819,7 @@ bool PhysicsWorld::Impl::Raycast(const Vec3& origin, const Vec3& direction, floa
     if (!p) return false;
     float distance = callback.m_closestHitFraction * reach;
     Vec3 normal = glm::normalize(FromBt(callback.m_hitNormalWorld));
-    if (reach > kRefineRayLength) {
+    if (reach > kRefineRayLength && p->built.kind != ColliderShape::Kind::Box) {  // boxes are met exactly
         // A fraction of a long ray is coarse; a short ray across the surface found gives the exact spot.
         const float start = std::max(0.0f, distance - 1.0f);
         const btVector3 a = ToBt(origin + dir * start);
