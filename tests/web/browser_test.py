@@ -4,8 +4,8 @@
 For each phone size it loads the page with fresh storage, checks the canvas fills the page, turns a
 stored toggle in the settings, taps start and steers with touch events, checks that the run moved and
 the sound woke at the first touch, reloads and checks the toggle was kept and the second launch's
-splash shows in the canvas, and that no console error or page exception appeared. Screenshots and the
-measured figures go to --out.
+splash shows in the canvas, and that no console error, page exception or GL call WebGL refused
+appeared. Screenshots and the measured figures go to --out.
 """
 import argparse
 import functools
@@ -139,8 +139,11 @@ class Page:
             elif method == "Runtime.exceptionThrown":
                 d = p.get("exceptionDetails", {})
                 self.errors.append("exception: " + d.get("exception", {}).get("description", d.get("text", "")))
-            elif method == "Log.entryAdded" and p.get("entry", {}).get("level") == "error":
-                self.errors.append("log: " + p["entry"].get("text", "") + " " + p["entry"].get("url", ""))
+            elif method == "Log.entryAdded":
+                e = p.get("entry", {})
+                # A GL call WebGL refuses is only a warning to the browser, but the picture is wrong.
+                if e.get("level") == "error" or (e.get("source") == "rendering" and e.get("text", "").startswith("WebGL")):
+                    self.errors.append("log: " + e.get("text", "") + " " + e.get("url", ""))
 
     def js(self, expression):
         r = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True, "awaitPromise": True})
@@ -179,6 +182,15 @@ class Page:
         self.touch("touchStart", p["x"], p["y"])
         self.frames_pass(2)
         self.touch("touchEnd")
+        self.frames_pass(2)
+
+    def click(self, name):
+        p = self.js("munchPunch.pressPoint(%s)" % json.dumps(name))
+        check(p is not None, "no control named " + name + " on the page")
+        for kind in ("mouseMoved", "mousePressed"):
+            self.call("Input.dispatchMouseEvent", {"type": kind, "x": p["x"], "y": p["y"], "button": "left", "clickCount": 1})
+        self.frames_pass(2)
+        self.call("Input.dispatchMouseEvent", {"type": "mouseReleased", "x": p["x"], "y": p["y"], "button": "left", "clickCount": 1})
         self.frames_pass(2)
 
     def screenshot(self, path):
@@ -220,7 +232,7 @@ def run_size(chromium, url, width, height, out, figures):
         shake = widget(before, "shakeToggle")["isOn"]
         saves = page.js("munchPunch.storeSaves")
         page.tap("setBtn")
-        page.tap("shakeToggle")
+        page.click("shakeToggle")  # the mouse is the pointer too
         check(widget(page.js("munchPunch.dump()"), "shakeToggle")["isOn"] != shake, name + ": the toggle did not turn")
         page.screenshot(os.path.join(out, name + "-settings.png"))
         page.tap("closeBtn" if page.js("munchPunch.pressPoint('closeBtn')") else "setBtn")
@@ -262,6 +274,15 @@ def run_size(chromium, url, width, height, out, figures):
         page.screenshot(os.path.join(out, name + "-splash.png"))
         page.wait_for("!munchPunch.dump().ads.network.splash", "the splash to close", 60)
         check(page.js("munchPunch.pressPoint('startBtn')") is not None, name + ": no start button after the splash")
+
+        # A desktop-shaped page: the game keeps to a 3:4 column in the middle, and its controls follow.
+        page.call("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 720, "deviceScaleFactor": 1, "mobile": False})
+        page.frames_pass(3)
+        rect = page.js("(r => [r.left, r.top, r.width, r.height])(document.getElementById('canvas').getBoundingClientRect())")
+        check(rect == [370, 0, 540, 720], name + ": a 1280x720 page should show a centred 540x720 canvas, not " + str(rect))
+        start_at = page.js("munchPunch.pressPoint('startBtn')")
+        check(370 < start_at["x"] < 910 and 0 < start_at["y"] < 720, name + ": the start button is off the column: " + str(start_at))
+        page.screenshot(os.path.join(out, name + "-wide.png"))
         page.collect()
         check(not page.errors, name + ": console errors:\n  " + "\n  ".join(page.errors))
         figures[name] = fig
