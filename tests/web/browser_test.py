@@ -111,7 +111,7 @@ class Browser:
 class Page:
     """One tab: JavaScript, touches, screenshots; console errors and page exceptions are collected."""
 
-    def __init__(self, browser, width, height):
+    def __init__(self, browser, width, height, scale=1):
         self.b = browser
         target = browser.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         self.session = browser.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
@@ -119,7 +119,7 @@ class Page:
         for domain in ("Runtime", "Log", "Page"):
             self.call(domain + ".enable")
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": True})
         self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
     def call(self, method, params=None, timeout=60):
@@ -212,12 +212,12 @@ def character_position(dump):
     return ch["position"]
 
 
-def run_size(chromium, url, width, height, out, figures):
-    name = "%dx%d" % (width, height)
+def run_size(chromium, url, width, height, scale, out, figures):
+    name = "%dx%d" % (width, height) + ("" if scale == 1 else "@%gx" % scale)
     profile = tempfile.mkdtemp(prefix="mp-web-profile-")
     browser = Browser(chromium, profile)
     try:
-        page = Page(browser, width, height)
+        page = Page(browser, width, height, scale)
         page.load(url)
         fig = {"firstFrameMs": round(page.js("munchPunch.firstFrameMs")),
                "startUpMs": round(page.js("munchPunch.frameStats().startUpMs"))}
@@ -311,6 +311,7 @@ def main():
     ap.add_argument("--page", required=True, help="the built page's folder (index.html, .js, .wasm, .data)")
     ap.add_argument("--out", help="where screenshots and figures go (default: PAGE/../browser-test)")
     ap.add_argument("--sizes", default="390x844,412x915")
+    ap.add_argument("--scale", type=float, default=1, help="the phones' device pixel ratio")
     args = ap.parse_args()
     chromium = shutil.which("chromium")
     if not chromium:
@@ -328,7 +329,7 @@ def main():
     for size in args.sizes.split(","):
         w, h = (int(v) for v in size.split("x"))
         try:
-            run_size(chromium, url, w, h, out, figures)
+            run_size(chromium, url, w, h, args.scale, out, figures)
         except TestFailure as e:
             failed += 1
             print("web test %s: FAILED: %s" % (size, e))
