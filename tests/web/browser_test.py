@@ -216,6 +216,7 @@ def run_size(chromium, url, width, height, scale, out, figures):
     name = "%dx%d" % (width, height) + ("" if scale == 1 else "@%gx" % scale)
     profile = tempfile.mkdtemp(prefix="mp-web-profile-")
     browser = Browser(chromium, profile)
+    page = None
     try:
         page = Page(browser, width, height, scale)
         page.load(url)
@@ -288,6 +289,14 @@ def run_size(chromium, url, width, height, scale, out, figures):
         figures[name] = fig
         print("web test %s: ok (first frame %d ms after the page began, %d frames in 2 s of running, runner moved %.1f)"
               % (name, fig["firstFrameMs"], frames, travelled))
+    except TestFailure:
+        # What the page showed when it went wrong, beside the other screenshots.
+        if page is not None:
+            try:
+                page.screenshot(os.path.join(out, name + "-failed.png"))
+            except TestFailure:
+                pass
+        raise
     finally:
         browser.close()
         shutil.rmtree(profile, ignore_errors=True)
