@@ -54,6 +54,8 @@ const SpriteCase kSprites[] = {
     {"UI/Buttons/btn_start", 520, 190, Edge::Clear, Tint::Any},
     // Run HUD: coin, bars, slider parts, counter backing.
     {"UI/Hud/angry_fill", 612, 32, Edge::Bleed, Tint::Any},
+    {"UI/Hud/angry_frame", 480, 84, Edge::Clear, Tint::Any},
+    {"UI/Hud/badge_ring", 128, 128, Edge::Clear, Tint::Any},
     {"UI/Hud/angry_icon", 96, 96, Edge::Clear, Tint::Any},
     {"UI/Hud/coin", 128, 128, Edge::Clear, Tint::Any},
     {"UI/Hud/finish_flag", 96, 96, Edge::Clear, Tint::Any},
@@ -70,7 +72,8 @@ const SpriteCase kSprites[] = {
     {"UI/Hints/tap_ring", 200, 200, Edge::Clear, Tint::White},
     // Panels.
     {"UI/Panels/dim", 64, 64, Edge::Bleed, Tint::Any},
-    {"UI/Panels/panel_fail", 880, 1000, Edge::Clear, Tint::Any},
+    {"UI/Panels/countdown_ring", 220, 220, Edge::Clear, Tint::Any},
+    {"UI/Panels/panel_fail", 880, 1160, Edge::Clear, Tint::Any},
     {"UI/Panels/panel_settings", 800, 820, Edge::Clear, Tint::Any},
     {"UI/Panels/panel_success", 880, 1100, Edge::Clear, Tint::Any},
     // Settings toggles.
@@ -252,6 +255,8 @@ const DistinctCase kDistinct[] = {
     {"faces", {"UI/Faces/face_0", "UI/Faces/face_1", "UI/Faces/face_2", "UI/Faces/face_3", "UI/Faces/face_4",
                "UI/Faces/face_5", "UI/Faces/face_6"}},
     {"countdown", {"UI/Countdown/num_3", "UI/Countdown/num_2", "UI/Countdown/num_1"}},
+    // The road progress and the angry meter must not read as one bar twice.
+    {"hud_bars", {"UI/Hud/progress_fill", "UI/Hud/angry_fill"}},
     {"cell_states", {"UI/Shop_UseBG", "UI/Shop_NoUseBG"}},
     {"cell_labels", {"UI/Font/Use", "UI/Font/Unlock", "UI/Font/lock"}},
     {"toggles", {"UI/Settings/icon_music", "UI/Settings/icon_music_off", "UI/Settings/icon_sound",

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -143,6 +144,39 @@ TEST_F(DesktopAppTest, TheRealGameGivesTheSameDumpLinesInAWindowAsHeadless) {
     ASSERT_EQ(headless.dumps.size(), 4u);
     ASSERT_EQ(desktop.dumps.size(), 4u);
     for (size_t i = 0; i < headless.dumps.size(); ++i) EXPECT_EQ(desktop.dumps[i], headless.dumps[i]) << "dump " << i;
+}
+
+TEST_F(DesktopAppTest, OnASmallDesktopTheWindowOpensScaledDownInsideItsUsableArea) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run for a desktop of another size";
+    struct Case {
+        const char* size;
+        int pictureWidth, pictureHeight;  // the game's screen: the window's own pixels, or the size asked
+    } cases[] = {{"", 0, 0}, {"--size 1080x1920", 1080, 1920}};
+    for (const Case& c : cases) {
+        const auto picture = data.Path() / "small.png", log = data.Path() / "small.log";
+        std::filesystem::remove(picture);
+        const std::string command = std::string("xvfb-run -a -s '-screen 0 1366x768x24' ") + MP_GAME_BINARY + " --assets " + MP_TEST_FIXTURES +
+                                    " --data-dir " + (data.Path() / "store").string() + " --frames 3 " + c.size + " --screenshot " +
+                                    picture.string() + " >/dev/null 2>" + log.string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        int w = 0, h = 0, x = -1, y = -1;
+        const size_t at = text.find("window ");
+        ASSERT_NE(at, std::string::npos) << "no window placement in the log:\n" << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "window %dx%d at %d,%d", &w, &h, &x, &y), 4) << text;
+        // Inside 1366 x 768, with room for a title bar above; the shape of the game's screen kept.
+        EXPECT_GE(x, 0);
+        EXPECT_GE(y, 40);
+        EXPECT_LE(x + w, 1366);
+        EXPECT_LE(y + h, 768);
+        EXPECT_NEAR(static_cast<double>(w) / h, 9.0 / 16.0, 0.01);
+        int pw = 0, ph = 0;
+        SDL_Color any{};
+        ASSERT_TRUE(Probe(picture, pw, ph, 0.5f, 0.5f, any));
+        EXPECT_EQ(pw, c.pictureWidth ? c.pictureWidth : w) << c.size;
+        EXPECT_EQ(ph, c.pictureHeight ? c.pictureHeight : h) << c.size;
+    }
 }
 
 TEST_F(DesktopAppTest, AFailingScriptEndsTheWindowedRunWithTheScriptErrorCode) {

@@ -41,7 +41,7 @@ def lamp_template():
         visual("Body", ROUNDED, looks[0], position=(0, LAMP_H / 2 + 0.1, 0), scale=(LAMP_W, LAMP_H - 0.1, 0.5)),
         obj("Number", position=(0, LAMP_H / 2 + 0.1, -0.3), components=[
             {"type": "TextMesh", "text": "x1", "characterSize": 1.25, "color": "#FFFFFF", "outlineColor": "#2E2A45",
-             "outlineWidth": 0.12, "bold": True}]),
+             "outlineWidth": 0.12, "bold": True, "font": "Fonts/Display"}]),
     ]))
 
 
@@ -170,7 +170,7 @@ def content():
 def success_panel():
     """The result panel under the canvas, and the purse point the coins fly to (a direct child of the
     canvas, so its local position is in the frame the coins move in)."""
-    from scene import bind, button, image, label, rect, ui  # the interface's widget builders
+    from scene import bind, button, image, label, rect, safe, ui  # the interface's widget builders
 
     arrow = ui("rateArrow", rect((0.5, 0.5), (180, 70), (80, 96)), image("UI/Success/rate_arrow"))
     # The scale keeps the arrow's units (its art is drawn one pixel per unit) and is shown larger.
@@ -186,18 +186,21 @@ def success_panel():
         label("Hint", "WATCH A VIDEO FOR A BONUS", (0.5, 0.5), (0, -330), (820, 70), 40),
     ])
     panel = ui("successPanel", rect(stretch=True), {
-        "type": "MySuccessPanel", "successStageText": "successStageText", "successGoldText": "centerPanel/successGoldText",
-        "successImage": "successImage", "rateArrow": "centerPanel/RateScale/rateArrow", "awardBtn": "awardBtn",
-        "nextBtn": "nextBtn", "centerPanel": "centerPanel", "goldEnd": "/Canvas/goldEnd",
+        "type": "MySuccessPanel", "successStageText": "Safe/successStageText", "successGoldText": "Safe/centerPanel/successGoldText",
+        "successImage": "Safe/successImage", "rateArrow": "Safe/centerPanel/RateScale/rateArrow", "awardBtn": "Safe/awardBtn",
+        "nextBtn": "Safe/nextBtn", "centerPanel": "Safe/centerPanel", "goldEnd": "/Canvas/goldEnd",
     }, children=[
         ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#000000A0", raycast=True)),
-        ui("Rays", rect((0.5, 0.5), (0, 500), (1000, 1000)), image("UI/Success/rays", "#FFE082B0"),
-           {"type": "Rotator", "degreesPerSecond": [0, 0, 24], "useRealTime": True}),
-        label("successStageText", "Stage 1", (0.5, 0.5), (0, 700), (420, 120), 84, outline_width=6.0),
-        ui("successImage", rect((0.5, 0.5), (0, 500), (800, 240)), image("UI/Success/success_banner")),
-        center,
-        button("awardBtn", "UI/Buttons/btn_award", (0.5, 0.5), (0, -560), (480, 180), ["OnAwardBtnClick"], "BONUS", 64),
-        button("nextBtn", "UI/Buttons/btn_next", (0.5, 0.5), (0, -760), (420, 160), ["OnNextBtnClick"], "NEXT", 60),
+        safe(
+            ui("Rays", rect((0.5, 0.5), (0, 500), (1000, 1000)), image("UI/Success/rays", "#FFE082B0"),
+               {"type": "Rotator", "degreesPerSecond": [0, 0, 24], "useRealTime": True}),
+            label("successStageText", "Stage 1", (0.5, 0.5), (0, 730), (420, 120), 84, outline_width=6.0),
+            ui("successImage", rect((0.5, 0.5), (0, 530), (800, 240)), image("UI/Success/success_banner")),
+            center,
+            button("awardBtn", "UI/Buttons/btn_award", (0.5, 0.5), (0, -560), (480, 180), ["OnAwardBtnClick"], "BONUS", 64,
+                   art_icon="left"),
+            button("nextBtn", "UI/Buttons/btn_next", (0.5, 0.5), (0, -760), (420, 160), ["OnNextBtnClick"], "NEXT", 60,
+                   art_icon="right")),
     ], active=False)
     gold_end = ui("goldEnd", rect((1.0, 1.0), (-290, -120), (10, 10)))
     return panel, gold_end

@@ -54,7 +54,8 @@ def templates():
         visual("EdgeBottom", BOX, M["tboxEdge"], position=(0, 0.05, 0), scale=(w + 0.02, 0.1, d + 0.02))])
     # High on the face, so the number still shows over the head of the runner pushing it.
     number = obj("Number", position=(0, h * 0.74, -d / 2 - 0.03), components=[
-        {"type": "TextMesh", "text": "10", "characterSize": 1.1, "color": "#FFFFFF", "outlineColor": "#4E2600", "outlineWidth": 0.12}])
+        {"type": "TextMesh", "text": "10", "characterSize": 1.1, "color": "#FFFFFF", "outlineColor": "#4E2600", "outlineWidth": 0.12,
+         "font": "Fonts/Display"}])
     approach = obj("Approach", tag="MyPushBox_Trigger", position=(0, 1.25, -d / 2 - 3.0),
                    components=[box_collider((w + 0.4, 2.5, 1.0), trigger=True)])
     write("Elements/PushBox.json", obj("PushBox", tag="MyPushBox", components=[

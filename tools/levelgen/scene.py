@@ -1,7 +1,9 @@
 """The main scene: the singletons, the road builder's finish area, the runner, the cameras and the interface.
 
 Interface objects are named after the MainUI fields that hold them; the controls no field holds are
-startBtn, nextBtn, awardBtn and shopBtn. Canvas units: 1080 x 1920, (0, 0) at the centre.
+startBtn, nextBtn, awardBtn and shopBtn, and the settings panel's setCloseBtn and setDimBtn. Canvas units:
+at least 1080 x 1920 on every screen shape (the canvas expands along the longer side), (0, 0) at the
+centre; each panel's content sits in a SafeArea that keeps it clear of notches and system bars.
 """
 import finish
 import gold_floors_boxes
@@ -12,6 +14,8 @@ from common import BOX, CYLINDER, box_collider, material, obj, solid_box, visual
 UI_LAYER = "UI"
 WHITE = "#FFFFFF"
 INK = "#3A2E5C"  # outline colour of the big numbers and titles
+FONT = "Fonts/Display"  # the rounded display face of every title, number and caption
+SAFE_MARGIN = 24  # canvas units kept free inside the screen's safe area
 FILLED = {"imageType": "Filled", "fillMethod": "Horizontal", "fillOrigin": "Start", "fillAmount": 0}
 
 
@@ -35,9 +39,13 @@ def image(sprite=None, color=WHITE, raycast=False, enabled=True, **fill):
     return c
 
 
-def text(s, size=48, color=WHITE, align="MiddleCenter", bold=True, outline=INK, outline_width=4.0):
-    return {"type": "Text", "text": s, "fontSize": size, "color": color, "alignment": align, "bold": bold,
-            "outlineColor": outline, "outlineWidth": outline_width, "raycastTarget": False}
+def text(s, size=48, color=WHITE, align="MiddleCenter", bold=True, outline=INK, outline_width=4.0, face=FONT):
+    """A text in the display face (`face` None: the system sans)."""
+    t = {"type": "Text", "text": s, "fontSize": size, "color": color, "alignment": align, "bold": bold,
+         "outlineColor": outline, "outlineWidth": outline_width, "raycastTarget": False}
+    if face:
+        t["font"] = face
+    return t
 
 
 def ui(name, rect_c, *components, children=None, active=None):
@@ -52,14 +60,28 @@ def bind(method):
     return [{"target": "/Canvas", "method": "MainUI." + method}]
 
 
-def button(name, sprite, anchor, pos, size, methods, caption=None, font=56, icon=None, children=None):
+def button(name, sprite, anchor, pos, size, methods, caption=None, font=56, icon=None, children=None, art_icon=None):
+    """A button: its sprite, an icon at the left (`icon`; or one the sprite draws itself, `art_icon` "left" or
+    "right") and a caption in the room that leaves, padded off the sprite's rim."""
     kids = []
+    pad = 44
+    left = right = pad
     if icon:
-        kids.append(ui("Icon", rect((0.18, 0.55), (0, 0), (84, 84)), image(icon)))
+        kids.append(ui("Icon", rect((0.0, 0.55), (pad + 44, 0), (88, 88)), image(icon)))
+    if icon or art_icon == "left":
+        left = pad + 96
+    if art_icon == "right":
+        right = pad + 96
     if caption:
-        kids.append(label("Label", caption, (0.5, 0.55) if not icon else (0.6, 0.55), (0, 0), (size[0] - 40, size[1]), font))
+        width = size[0] - left - right
+        kids.append(ui("Label", rect((0.0, 0.55), (left + width / 2, 0), (width, size[1] - 40)), text(caption, font)))
     comps = [image(sprite, raycast=True), {"type": "Button", "onClick": [b for m in methods for b in bind(m)]}]
     return ui(name, rect(anchor, pos, size), *comps, children=kids + (children or []))
+
+
+def safe(*children, name="Safe"):
+    """The part of a full-screen panel inside the screen's safe area."""
+    return ui(name, rect(stretch=True), {"type": "SafeArea", "margin": SAFE_MARGIN}, children=list(children))
 
 
 def toggle(name, icon, icon_off, caption, y, method):
@@ -108,100 +130,144 @@ def field_path(objects, field, parent):
 def canvas():
     faces = [ui(f"Face{i}", rect((0.0, 0.5), (-34, 4), (64, 64)), image(f"UI/Faces/face_{i}", enabled=(i == 3)))
              for i in range(7)]
+    # Follows the runner's head; placed in the canvas's own frame, so it stays a direct child of the canvas.
     food_panel = ui("foodPanel", rect((0.5, 0.5), (0, 0), (220, 70)), children=[
         ui("Frame", rect((0.5, 0.5), (14, 0), (196, 40)), image("UI/Hud/foodbar_frame")),
         ui("foodPrgImage", rect((0.0, 0.5), (30, 0), (168, 17), pivot=(0, 0.5)), image("UI/Hud/foodbar_fill")),
     ] + faces, active=False)
 
-    run_panel = ui("runPanel", rect(stretch=True), children=[
-        ui("Progress", rect((0.5, 1.0), (90, -150), (560, 64)), children=[
-            ui("distanceSlider", rect(stretch=True), image("UI/Hud/progress_frame"),
-               {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "fillRect": "FillArea/Fill", "interactable": False}, children=[
-                ui("FillArea", rect(stretch=True), children=[
-                    ui("Fill", rect((0, 0.5), (14, 0), (532, 32), pivot=(0, 0.5)), image("UI/Hud/progress_fill", **FILLED))])]),
-            ui("Flag", rect((1.0, 0.5), (30, 20), (96, 96)), image("UI/Hud/finish_flag")),
-            ui("StageBadge", rect((0.0, 0.5), (-70, 0), (120, 120)), image("UI/Common/white_circle", "#7C4DFF"), children=[
-                label("stageNumber", "1", size=(120, 120), font=64)]),
-        ]),
-        ui("StageGold", rect((1.0, 1.0), (-190, -270), (280, 90)), image("UI/Hud/pill"), children=[
-            ui("Coin", rect((0.0, 0.5), (50, 0), (80, 80)), image("UI/Hud/coin")),
-            label("stageGoldText", "0", (0.5, 0.5), (30, 0), (180, 90), 54)]),
-        ui("Crazy", rect((0.0, 1.0), (350, -262), (420, 40)), children=[
-            ui("crazySlider", rect(stretch=True), image("UI/Hud/progress_frame", "#FFFFFFCC"),
-               {"type": "Slider", "minValue": 0, "maxValue": 2, "value": 2, "fillRect": "FillArea/Fill", "interactable": False}, children=[
-                ui("FillArea", rect(stretch=True), children=[
-                    ui("Fill", rect((0, 0.5), (10, 0), (400, 24), pivot=(0, 0.5)), image("UI/Hud/angry_fill", **FILLED))])]),
-            ui("AngryIcon", rect((0.0, 0.5), (-50, 0), (80, 80)), image("UI/Hud/angry_icon"))]),
-    ], active=False)
+    # The run's top rows, display-only sliders drawn untinted (not greyed as disabled controls): the road
+    # progress from the stage badge to the finish flag, the runner's head riding on it; below it the angry
+    # meter on a dark plate of its own (it reads over any scenery) and the stage gold.
+    progress = ui("Progress", rect((0.5, 1.0), (40, -120), (600, 60)), children=[
+        ui("distanceSlider", rect(stretch=True), image("UI/Hud/progress_frame"),
+           {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "fillRect": "FillArea/Fill",
+            "handleRect": "HandleArea/Knob", "interactable": False, "disabledColor": WHITE}, children=[
+            ui("FillArea", rect(stretch=True), children=[
+                ui("Fill", rect((0, 0.5), (13, 0), (574, 30), pivot=(0, 0.5)), image("UI/Hud/progress_fill", **FILLED))]),
+            ui("HandleArea", rect((0.5, 0.5), (40, 0), (480, 60)), children=[
+                ui("Knob", rect((0, 0.5), (0, 6), (76, 76)), image("UI/Hud/progress_knob"))])]),
+        ui("Flag", rect((1.0, 0.5), (30, 22), (96, 96)), image("UI/Hud/finish_flag")),
+        ui("StageBadge", rect((0.0, 0.5), (-40, 0), (128, 128)), image("UI/Common/white_circle", "#7C4DFF"), children=[
+            ui("Ring", rect(stretch=True), image("UI/Hud/badge_ring")),
+            label("Caption", "STAGE", (0.5, 0.5), (0, 34), (120, 30), 22, outline_width=3.0),
+            label("stageNumber", "1", (0.5, 0.5), (0, -8), (120, 84), 60)]),
+    ])
+    crazy = ui("Crazy", rect((0.0, 1.0), (300, -262), (480, 84)), image("UI/Hud/angry_frame"), children=[
+        ui("crazySlider", rect((0.5, 0.5), (0, 0), (400, 32)),
+           {"type": "Slider", "minValue": 0, "maxValue": 2, "value": 2, "fillRect": "FillArea/Fill", "interactable": False,
+            "disabledColor": WHITE}, children=[
+            ui("FillArea", rect(stretch=True), children=[
+                ui("Fill", rect((0, 0.5), (0, 0), (400, 32), pivot=(0, 0.5)), image("UI/Hud/angry_fill", **FILLED))])]),
+        label("Caption", "ANGRY", (0.5, 0.5), (0, 0), (380, 40), 28, outline="#2b1d4e", outline_width=4.0),
+        ui("AngryIcon", rect((0.0, 0.5), (-6, 2), (92, 92)), image("UI/Hud/angry_icon"))])
+    stage_gold = ui("StageGold", rect((1.0, 1.0), (-166, -262), (280, 90)), image("UI/Hud/pill"), children=[
+        ui("Coin", rect((0.0, 0.5), (50, 0), (80, 80)), image("UI/Hud/coin")),
+        label("stageGoldText", "0", (0.5, 0.5), (30, 0), (180, 90), 54)])
+    run_panel = ui("runPanel", rect(stretch=True), children=[safe(progress, stage_gold, crazy)], active=False)
 
-    click_panel = ui("clickPanel", rect(stretch=True), children=[
+    click_panel = ui("clickPanel", rect(stretch=True), children=[safe(
         ui("circleImage", rect((0.5, 0.3), (0, 0), (200, 200)), image("UI/Hints/tap_ring")),
         ui("clickHandImage", rect((0.5, 0.3), (50, -90), (220, 280)), image("UI/Hints/tap_hand")),
         label("TapText", "TAP! TAP!", (0.5, 0.3), (0, 230), (700, 120), 84),
-    ], active=False)
+    )], active=False)
 
-    start_panel = ui("startPanel", rect(stretch=True), children=[
+    start_panel = ui("startPanel", rect(stretch=True), children=[safe(
         label("stageText", "Stage 1", (0.5, 1.0), (0, -330), (900, 160), 110, outline_width=7.0),
         label("Hint", "DRAG TO STEER", (0.5, 0.0), (0, 700), (900, 90), 52),
         ui("Track", rect((0.5, 0.0), (0, 560), (600, 120)), image("UI/Hints/drag_track")),
         ui("handImg", rect((0.5, 0.0), (100, 520), (220, 250)), image("UI/Hints/drag_hand")),
-        button("startBtn", "UI/Buttons/btn_start", (0.5, 0.0), (0, 300), (520, 190), ["OnStartBtnClick"], "START", 76),
-        button("shopBtn", "UI/Buttons/btn_shop", (0.0, 0.0), (130, 300), (160, 160), ["OnShopBtnClick"]),
-    ])
+        button("startBtn", "UI/Buttons/btn_start", (0.5, 0.0), (0, 300), (520, 190), ["OnStartBtnClick"], "START", 76,
+               art_icon="right"),
+        button("shopBtn", "UI/Buttons/btn_shop", (0.0, 0.0), (110, 300), (160, 160), ["OnShopBtnClick"]),
+    )])
 
-    gold_panel = ui("goldPanel", rect((1.0, 1.0), (-190, -120), (300, 96)), image("UI/Hud/pill"), children=[
+    # The purse and the settings gear, at the top corners of every screen that shows them.
+    gold_panel = ui("goldPanel", rect((1.0, 1.0), (-166, -100), (300, 96)), image("UI/Hud/pill"), children=[
         ui("Coin", rect((0.0, 0.5), (50, 0), (84, 84)), image("UI/Hud/coin")),
         label("goldText", "0", (0.5, 0.5), (30, 0), (200, 96), 56)])
+    set_btn = button("setBtn", "UI/Buttons/btn_settings", (0.0, 1.0), (84, -100), (132, 132), ["OnSetBtnClick"])
+    # The gear stands over the fail and settings panels' dims (it closes the settings, and the fail panel
+    # shows it); the purse under them.
+    purse_corner = safe(gold_panel, name="PurseCorner")
+    gear_corner = safe(set_btn, name="GearCorner")
 
-    set_btn = button("setBtn", "UI/Buttons/btn_settings", (0.0, 1.0), (110, -120), (144, 144), ["OnSetBtnClick"])
-
+    # Settings: the gear flips the panel; the close button and a tap beside the window close it the same way.
     set_panel = ui("setPanel", rect(stretch=True), children=[
-        ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#00000088", raycast=True)),
-        ui("Window", rect((0.5, 0.5), (0, 80), (800, 820)), image("UI/Panels/panel_settings", raycast=True), children=[
-            label("Title", "SETTINGS", (0.5, 1.0), (0, -90), (700, 120), 72),
+        ui("setDimBtn", rect(stretch=True), image("UI/Panels/dim", "#00000088", raycast=True),
+           {"type": "Button", "pressedColor": WHITE, "onClick": bind("OnSetBtnClick")}),
+        safe(ui("Window", rect((0.5, 0.5), (0, 80), (800, 820)), image("UI/Panels/panel_settings", raycast=True), children=[
+            label("Title", "SETTINGS", (0.5, 1.0), (0, -88), (560, 110), 68),
+            button("setCloseBtn", "UI/Buttons/btn_close", (1.0, 1.0), (-72, -88), (104, 104), ["OnSetBtnClick"]),
             toggle("musicToggle", "UI/Settings/icon_music", "UI/Settings/icon_music_off", "Music", 130, "OnMusicToggleChange"),
             toggle("soundToggle", "UI/Settings/icon_sound", "UI/Settings/icon_sound_off", "Sound", -40, "OnSoundToggleChange"),
             toggle("shakeToggle", "UI/Settings/icon_vibrate", "UI/Settings/icon_vibrate_off", "Vibration", -210, "OnShakeToggleChange"),
-        ]),
+        ])),
     ], active=False)
 
+    # Fail: the stage in the header, the countdown to the restart offer with its caption, and both buttons
+    # inside the window with room to its rim.
     fail_panel = ui("failPanel", rect(stretch=True), children=[
         ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#00000099", raycast=True)),
-        ui("Window", rect((0.5, 0.5), (0, 60), (880, 1000)), image("UI/Panels/panel_fail"), children=[
-            label("failStageText", "Stage 1", (0.5, 1.0), (0, -110), (800, 120), 80),
-            label("Title", "FAILED!", (0.5, 1.0), (0, -260), (800, 150), 110, color="#FF5252", outline="#FFFFFF", outline_width=6.0),
-            label("restartNumber", "3", (0.5, 0.5), (0, -40), (300, 200), 160),
-        ]),
-        button("rebornBtn", "UI/Buttons/btn_revive", (0.5, 0.5), (0, -280), (420, 160), ["OnRebornBtnClick", "RebornCallBack"],
-               "REVIVE", 58, icon="UI/Movie_ICON"),
-        button("restartBtn", "UI/Buttons/btn_restart", (0.5, 0.5), (0, -480), (420, 160), ["OnReStartBtnClick"], "RESTART", 58),
+        safe(ui("Window", rect((0.5, 0.5), (0, 40), (880, 1160)), image("UI/Panels/panel_fail"), children=[
+            label("failStageText", "Stage 1", (0.5, 1.0), (0, -92), (760, 110), 76),
+            label("Title", "FAILED!", (0.5, 1.0), (0, -262), (800, 150), 110, color="#FF5252", outline="#FFFFFF", outline_width=6.0),
+            label("RestartCaption", "RESTART IN", (0.5, 1.0), (0, -400), (600, 60), 40, color="#5B48D9", outline="#FFFFFF",
+                  outline_width=4.0),
+            ui("CountdownRing", rect((0.5, 1.0), (0, -540), (200, 200)), image("UI/Panels/countdown_ring"), children=[
+                label("restartNumber", "3", (0.5, 0.5), (0, 0), (180, 180), 120)]),
+            button("rebornBtn", "UI/Buttons/btn_revive", (0.5, 0.0), (0, 360), (460, 160), ["OnRebornBtnClick", "RebornCallBack"],
+                   "REVIVE", 58, art_icon="left"),
+            button("restartBtn", "UI/Buttons/btn_restart", (0.5, 0.0), (0, 160), (460, 160), ["OnReStartBtnClick"], "RESTART", 54,
+                   art_icon="left"),
+        ])),
     ], active=False)
 
-    countdown = ui("Countdown", rect(stretch=True), children=[
-        ui(f"startNumber{n}", rect((0.5, 0.55), (0, 0), (320, 400)), image(f"UI/Countdown/num_{n}", enabled=False))
-        for n in (3, 2, 1)])
+    # The revival's 3-2-1, with a caption while a number shows.
+    countdown = ui("Countdown", rect(stretch=True), children=[safe(
+        label("ReadyCaption", "GET READY!", (0.5, 0.55), (0, 290), (800, 110), 80),
+        *[ui(f"startNumber{n}", rect((0.5, 0.55), (0, 0), (320, 400)), image(f"UI/Countdown/num_{n}", enabled=False))
+          for n in (3, 2, 1)])])
 
     wait_panel = ui("waitAdPanel", rect(stretch=True), children=[
         ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#000000AA", raycast=True)),
-        ui("Spinner", rect((0.5, 0.5), (0, 60), (160, 160)), image("UI/Common/spinner"), {"type": "Rotator", "degreesPerSecond": [0, 0, -240], "useRealTime": True}),
-        label("Text", "Loading video...", (0.5, 0.5), (0, -100), (800, 100), 56)], active=False)
+        safe(
+            ui("Spinner", rect((0.5, 0.5), (0, 60), (160, 160)), image("UI/Common/spinner"),
+               {"type": "Rotator", "degreesPerSecond": [0, 0, -240], "useRealTime": True}),
+            label("Text", "Loading video...", (0.5, 0.5), (0, -100), (800, 100), 56))], active=False)
 
     # The ad manager's latest debug message; empty and unseen unless AdSdkManager.debug is on.
-    ad_debug = label("AdDebugText", "", (0.5, 1.0), (0, -36), (1040, 56), 30, bold=False, outline_width=2.0)
+    ad_debug = safe(label("AdDebugText", "", (0.5, 1.0), (0, -36), (1040, 56), 30, bold=False, outline_width=2.0, face=None),
+                    name="DebugArea")
 
     success_panel, gold_end = finish.success_panel()
 
     shop.in_front_of_preview(set_panel, wait_panel)
-    children = [run_panel, food_panel, click_panel, start_panel, success_panel, shop.panel(), gold_panel, fail_panel, set_panel,
-                set_btn, countdown, wait_panel, ad_debug, gold_end]
+    children = [run_panel, food_panel, click_panel, start_panel, success_panel, shop.panel(), purse_corner, fail_panel, set_panel,
+                gear_corner, countdown, wait_panel, ad_debug, gold_end]
     main_ui = {"type": "MainUI", "dump": "ui", "uiCanvas": "/Canvas",
                "statusImages": [path for i in range(7) for path in paths_of(children, f"Face{i}", "/Canvas")]}
     main_ui.update({field: field_path(children, field, "/Canvas") for field in MAIN_UI_FIELDS})
+    # Captions that show only while their countdown does.
+    show_with(fail_panel, "RestartCaption", [main_ui["restartNumber"]])
+    show_with(fail_panel, "CountdownRing", [main_ui["restartNumber"]])
+    show_with(countdown, "ReadyCaption", [main_ui[f"startNumber{n}"] for n in (3, 2, 1)])
     return obj("Canvas", layer=UI_LAYER, components=[
         {"type": "Canvas", "renderMode": "ScreenSpaceCamera", "worldCamera": "/UICamera", "planeDistance": 10,
-         "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5},
+         "referenceResolution": [1080, 1920], "screenMatchMode": "Expand"},
         {"type": "RectTransform"}, main_ui,
     ], children=children)
+
+
+def show_with(root, name, sources):
+    """Gives the object of that name under `root` a ShowWith on `sources` (paths of graphics)."""
+    def walk(o):
+        if o["name"] == name:
+            o["components"].append({"type": "ShowWith", "sources": sources})
+            return True
+        return any(walk(c) for c in o.get("children", []))
+    if not walk(root):
+        raise ValueError(f"no {name} under {root['name']}")
 
 
 # ---- the world -------------------------------------------------------------------------------------------
@@ -280,7 +346,7 @@ def scene():
         canvas(),
         # Account values of the simulated network; the phone build's scene carries the real ones.
         obj("AdSdkManager", components=[{
-            "type": "AdSdkManager", "dump": "ads", "debug": False, "debugText": "/Canvas/AdDebugText",
+            "type": "AdSdkManager", "dump": "ads", "debug": False, "debugText": "/Canvas/DebugArea/AdDebugText",
             "appId": "5000001", "appName": "Munch Punch", "splashId_Android": "887000001",
             "rewardId_Android": "945000001", "fullScreenId_Android": "945000002"}]),
     ]

@@ -66,7 +66,7 @@ def tab_toggle(t, kind, group):
 
 
 PANEL = "/Canvas/shopPanel"
-WINDOW = PANEL + "/Window"
+WINDOW = PANEL + "/Safe/Window"
 
 
 def panel():
@@ -88,7 +88,7 @@ def panel():
     ])
     return w.ui("shopPanel", w.rect(stretch=True), children=[
         w.ui("Dim", w.rect(stretch=True), w.image("UI/Panels/dim", "#00000099", raycast=True)),
-        window], active=False)
+        w.safe(window)], active=False)
 
 
 def in_front_of_preview(*panels):

@@ -1,7 +1,9 @@
 // A string shown in the 3D scene (numbers on push boxes and lamps), facing along the object's -Z.
 #pragma once
 #include "engine/scene/Component.h"
+#include "engine/ui/Font.h"
 
+#include <memory>
 #include <string>
 
 namespace mp {
@@ -15,6 +17,7 @@ public:
     Color outlineColor = Color::Black();
     float outlineWidth = 0.08f;     // in scene units; 0 draws none
     bool bold = true;
+    std::shared_ptr<Font> font;     // a face the game ships; none: the system sans
     bool faceCamera = false;        // turn toward the main camera when drawn
 
     template <class V>
@@ -25,6 +28,7 @@ public:
         v("outlineColor", outlineColor);
         v("outlineWidth", outlineWidth);
         v("bold", bold);
+        v("font", font);
         v("faceCamera", faceCamera);
     }
     void AddToDump(nlohmann::json& section) override;

@@ -31,7 +31,11 @@ std::filesystem::path DefaultAssetRoot() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::filesystem::current_path(ec) / "assets";
-    return exe.parent_path() / "assets";
+    // Beside the binary in the build folder; under PREFIX/share once installed to PREFIX/bin.
+    const auto beside = exe.parent_path() / "assets";
+    const auto installed = exe.parent_path().parent_path() / "share" / "munchpunch" / "assets";
+    if (!std::filesystem::is_directory(beside, ec) && std::filesystem::is_directory(installed, ec)) return installed;
+    return beside;
 }
 
 void GameHost::ConfigureAssets(AssetDatabase& db, const Options& options) {

@@ -110,6 +110,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             }
             o.width = w;
             o.height = h;
+            o.sizeGiven = true;
         } else {
             error = "unknown argument " + std::string(arg);
             return std::nullopt;

@@ -26,6 +26,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> sets;  // TARGET=VALUE
     std::string screenshot;              // saved after the last frame (desktop)
     int width = 540, height = 960;
+    bool sizeGiven = false;              // --size was given: the screen keeps that size whatever the window's
     bool autoplay = false;               // the built-in player plays
     int stages = 0;                      // autoplay: stages to play in a row, one result line each (0: no lines)
     bool checkStages = false;            // check the stage table and its templates, then exit

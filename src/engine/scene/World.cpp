@@ -84,6 +84,18 @@ void World::UnregisterSingleton(std::type_index type, const Component& component
 
 void World::SetSettings(std::unique_ptr<Settings> settings) { m_settings = std::move(settings); }
 
+Rect World::SafeArea() const {
+    auto span = [](float size, float low, float high) {
+        size = std::max(size, 0.0f);
+        // Insets that leave nothing free keep the middle pixel: the interface still has a place to lay out.
+        if (low + high >= size) return std::pair(std::max(0.0f, size * 0.5f - 0.5f), std::min(size, 1.0f));
+        return std::pair(low, size - low - high);
+    };
+    const auto [x, width] = span(m_screenSize.x, m_safeInsets.x, m_safeInsets.z);
+    const auto [y, height] = span(m_screenSize.y, m_safeInsets.y, m_safeInsets.w);
+    return {x, y, width, height};
+}
+
 Settings& World::Prefs() {
     if (!m_settings) {
         // Nobody chose a place: keep the values in a private temporary folder rather than a user's data.
@@ -343,7 +355,14 @@ void World::RunCulledUpdates() {
     CollectGarbage();
 }
 
+void World::SetPaused(bool paused) {
+    if (paused == m_paused) return;
+    m_paused = paused;
+    if (paused && m_settings && m_settings->IsPersistent() && !m_settings->Save()) Log::Warning("settings not stored on pause; they stay in memory");
+}
+
 void World::Step(float unscaledDeltaTime) {
+    if (m_paused) return;
     Scope scope(*this);
     Clock& clock = m_clock;
     clock.unscaledDeltaTime = unscaledDeltaTime;

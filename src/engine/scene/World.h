@@ -5,6 +5,7 @@
 #include "engine/core/Random.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/Rect.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -104,8 +105,13 @@ public:
     // Wakes objects built dormant by a loader: OnCreate and OnEnable in tree order.
     void Awaken(SceneObject* root);
 
-    // The frame, in the engine's order; the render step is the caller's between the two halves.
+    // The frame, in the engine's order; the render step is the caller's between the two halves. A paused
+    // world does not step: no clock moves, nothing updates.
     void Step(float unscaledDeltaTime);
+    // The application went to the background (focus lost, minimised) or came back. Pausing stores the
+    // settings at once, since a backgrounded game may be ended without another word.
+    void SetPaused(bool paused);
+    bool Paused() const { return m_paused; }
     void EndOfFrame();
 
     // A system or tool asks for the run to end after this frame; the headless and desktop loops stop then.
@@ -122,6 +128,12 @@ public:
     Random& Rng() { return m_random; }
     Vec2 ScreenSize() const { return m_screenSize; }
     void SetScreenSize(Vec2 size) { m_screenSize = size; }
+    // What the screen's cut-outs and system bars leave free, as pixel insets from its edges (x left,
+    // y bottom, z right, w top); the platform sets them (none on the desktop).
+    Vec4 SafeInsets() const { return m_safeInsets; }
+    void SetSafeInsets(Vec4 insets) { m_safeInsets = glm::max(insets, Vec4(0)); }
+    // The free part of the screen in pixels; never empty while the screen is not.
+    Rect SafeArea() const;
     SequenceScheduler& Sequences() { return *m_sequences; }
     UpdateCulling& Culling() { return *m_culling; }
     // The stored settings the game reads and writes; the world owns them and saves them when it ends.
@@ -188,6 +200,8 @@ private:
     Pointer m_pointer;
     Random m_random;
     Vec2 m_screenSize{540, 960};
+    Vec4 m_safeInsets{0, 0, 0, 0};
+    bool m_paused = false;
     double m_fixedAccumulator = 0;
     std::unique_ptr<SequenceScheduler> m_sequences;
     std::unique_ptr<UpdateCulling> m_culling;

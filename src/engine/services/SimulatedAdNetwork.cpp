@@ -7,6 +7,7 @@
 #include "engine/services/SimulatedBridge.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -107,9 +108,17 @@ SceneObject* MakeCanvas(World& world, const char* name, int order) {
     auto* canvas = root->AddComponent<mp::Canvas>();
     canvas->renderMode = RenderMode::ScreenSpaceOverlay;
     canvas->referenceResolution = {1080, 1920};
-    canvas->matchWidthOrHeight = 0.5f;
+    // The whole reference shows on every screen shape; the controls keep clear of cut-outs and bars.
+    canvas->screenMatchMode = ScreenMatchMode::Expand;
     canvas->sortingOrder = order;  // over every canvas of the game
     return root;
+}
+// The part of an overlay inside the screen's safe area, where its texts and controls go.
+SceneObject* SafePart(World& world, SceneObject* root) {
+    SceneObject* safe = Stretch(world, "AdSafeArea", root);
+    safe->AddComponent<SafeArea>()->margin = 24;
+    safe->GetComponent<RectTransform>()->Apply();
+    return safe;
 }
 SceneObject* Find(const Ref<SceneObject>& root, const std::string& name) { return root ? root->FindInDescendants(name) : nullptr; }
 } // namespace
@@ -570,24 +579,25 @@ void SimulatedAdNetwork::BuildVideoOverlay(bool fullScreen) {
     SceneObject* root = MakeCanvas(m_world, kOverlay, 30000);
     m_videoOverlay = Ref<SceneObject>(root);
     Paint(Stretch(m_world, "AdBackdrop", root), {0.06f, 0.06f, 0.09f, 1}, true);
-    SceneObject* screen = At(m_world, "AdScreen", root, {0.5f, 0.55f}, {0, 0}, {1080, 608});
+    SceneObject* safe = SafePart(m_world, root);
+    SceneObject* screen = At(m_world, "AdScreen", safe, {0.5f, 0.55f}, {0, 0}, {1080, 608});
     Paint(screen, Hue(0));
     Paint(At(m_world, "AdGround", screen, {0.5f, 0.0f}, {0, 70}, {1080, 140}), {0.2f, 0.55f, 0.25f, 1});
     Paint(At(m_world, "AdBall", screen, {0.5f, 0.5f}, {0, 0}, {120, 120}), {1, 0.92f, 0.3f, 1});
     Label(At(m_world, "AdTitle", screen, {0.5f, 0.8f}, {0, 0}, {1000, 110}), fullScreen ? "Sponsored video" : "Watch to earn your reward", 56);
-    Label(At(m_world, "AdBadge", root, {0.0f, 1.0f}, {90, -90}, {120, 70}), "AD", 40, {1, 0.85f, 0.2f, 1});
-    Label(At(m_world, "AdCountdown", root, {1.0f, 1.0f}, {-400, -90}, {420, 90}), "", 46);
-    SceneObject* bar = At(m_world, "AdProgress", root, {0.5f, 0.55f}, {0, -340}, {960, 24});
+    Label(At(m_world, "AdBadge", safe, {0.0f, 1.0f}, {90, -90}, {120, 70}), "AD", 40, {1, 0.85f, 0.2f, 1});
+    Label(At(m_world, "AdCountdown", safe, {1.0f, 1.0f}, {-400, -90}, {420, 90}), "", 46);
+    SceneObject* bar = At(m_world, "AdProgress", safe, {0.5f, 0.55f}, {0, -340}, {960, 24});
     Paint(bar, {1, 1, 1, 0.25f});
     Image* fill = Paint(Stretch(m_world, "ProgressFill", bar), {1, 0.85f, 0.2f, 1});
     fill->imageType = ImageType::Filled;
     fill->SetFillAmount(0);
-    Label(At(m_world, "AdMessage", root, {0.5f, 0.55f}, {0, -440}, {1000, 100}), "", 48);
-    MakeButton(m_world, kSkipButton, root, {0.5f, 0.0f}, {0, 320}, {460, 140}, {0.25f, 0.25f, 0.3f, 1}, "", 52, [this] { PressVideoSkip(); });
-    Button* close = MakeButton(m_world, kCloseButton, root, {1.0f, 1.0f}, {-90, -90}, {120, 120}, {0.25f, 0.25f, 0.3f, 1}, "X", 60,
+    Label(At(m_world, "AdMessage", safe, {0.5f, 0.55f}, {0, -440}, {1000, 100}), "", 48);
+    MakeButton(m_world, kSkipButton, safe, {0.5f, 0.0f}, {0, 320}, {460, 140}, {0.25f, 0.25f, 0.3f, 1}, "", 52, [this] { PressVideoSkip(); });
+    Button* close = MakeButton(m_world, kCloseButton, safe, {1.0f, 1.0f}, {-90, -90}, {120, 120}, {0.25f, 0.25f, 0.3f, 1}, "X", 60,
                                [this] { PressVideoClose(); });
     close->Owner().SetActive(false);
-    Button* install = MakeButton(m_world, kInstallButton, root, {0.5f, 0.0f}, {0, 380}, {520, 150}, {0.2f, 0.6f, 1, 1}, "Install", 60,
+    Button* install = MakeButton(m_world, kInstallButton, safe, {0.5f, 0.0f}, {0, 380}, {520, 150}, {0.2f, 0.6f, 1, 1}, "Install", 60,
                                  [this] { PressInstall(); });
     install->Owner().SetActive(false);
 }
@@ -639,14 +649,15 @@ void SimulatedAdNetwork::BuildSplashOverlay(int buttonType) {
     SceneObject* body = Stretch(m_world, buttonType == 2 ? "AdPicture" : kSplashBody, root);
     Paint(body, {1.0f, 0.62f, 0.25f, 1}, true);
     if (buttonType != 2) body->AddComponent<Button>()->onClick.AddListener([this] { PressSplash(); });
-    Paint(At(m_world, "AdSun", root, {0.5f, 0.62f}, {0, 0}, {520, 520}), {1, 0.9f, 0.35f, 1});
-    Label(At(m_world, "AdBrand", root, {0.5f, 0.62f}, {0, 0}, {1000, 140}), "Fruit Frenzy", 110, Color::White());
-    Label(At(m_world, "AdTagline", root, {0.5f, 0.45f}, {0, 0}, {1000, 90}), "Match, pop and win!", 56);
-    Label(At(m_world, "AdSponsored", root, {0.0f, 1.0f}, {170, -110}, {260, 70}), "Sponsored", 38);
-    if (buttonType != 2) Label(At(m_world, "AdHint", root, {0.5f, 0.0f}, {0, 240}, {1000, 80}), "Tap to find out more", 48);
+    SceneObject* safe = SafePart(m_world, root);
+    Paint(At(m_world, "AdSun", safe, {0.5f, 0.62f}, {0, 0}, {520, 520}), {1, 0.9f, 0.35f, 1});
+    Label(At(m_world, "AdBrand", safe, {0.5f, 0.62f}, {0, 0}, {1000, 140}), "Fruit Frenzy", 110, Color::White());
+    Label(At(m_world, "AdTagline", safe, {0.5f, 0.45f}, {0, 0}, {1000, 90}), "Match, pop and win!", 56);
+    Label(At(m_world, "AdSponsored", safe, {0.0f, 1.0f}, {170, -110}, {260, 70}), "Sponsored", 38);
+    if (buttonType != 2) Label(At(m_world, "AdHint", safe, {0.5f, 0.0f}, {0, 240}, {1000, 80}), "Tap to find out more", 48);
     if (buttonType == 2)
-        MakeButton(m_world, kSplashBody, root, {0.5f, 0.0f}, {0, 260}, {760, 150}, {0.2f, 0.6f, 1, 1}, "Download", 60, [this] { PressSplash(); });
-    MakeButton(m_world, kSplashSkipButton, root, {1.0f, 1.0f}, {-170, -110}, {260, 100}, {0, 0, 0, 0.45f}, "", 44,
+        MakeButton(m_world, kSplashBody, safe, {0.5f, 0.0f}, {0, 260}, {760, 150}, {0.2f, 0.6f, 1, 1}, "Download", 60, [this] { PressSplash(); });
+    MakeButton(m_world, kSplashSkipButton, safe, {1.0f, 1.0f}, {-170, -110}, {260, 100}, {0, 0, 0, 0.45f}, "", 44,
                [this] { PressSplashSkip(); });
 }
 

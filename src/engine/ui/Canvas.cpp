@@ -6,6 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiEventSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mp {
@@ -28,12 +29,27 @@ Vec4 Canvas::PixelRect() const {
     return {0, 0, screen.x, screen.y};
 }
 
-float Canvas::ScaleFactor() const {
+Vec4 Canvas::SafePixelRect() const {
     const Vec4 px = PixelRect();
+    const Rect safe = GetWorld().SafeArea();
+    const float x0 = std::clamp(safe.x, px.x, px.x + px.z), x1 = std::clamp(safe.x + safe.width, x0, px.x + px.z);
+    const float y0 = std::clamp(safe.y, px.y, px.y + px.w), y1 = std::clamp(safe.y + safe.height, y0, px.y + px.w);
+    // A camera rectangle outside the safe area keeps its own pixels.
+    if (x1 <= x0 || y1 <= y0) return px;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+float Canvas::ScaleFactor() const {
+    const Vec4 px = screenMatchMode == ScreenMatchMode::Expand ? SafePixelRect() : PixelRect();
     // An empty screen (a minimised window) or reference keeps canvas units as pixels.
     if (px.z <= 0 || px.w <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
     const float byWidth = std::log2(px.z / referenceResolution.x);
     const float byHeight = std::log2(px.w / referenceResolution.y);
+    switch (screenMatchMode) {
+        case ScreenMatchMode::Expand: return std::exp2(std::min(byWidth, byHeight));
+        case ScreenMatchMode::Shrink: return std::exp2(std::max(byWidth, byHeight));
+        case ScreenMatchMode::MatchWidthOrHeight: break;
+    }
     return std::exp2(byWidth + (byHeight - byWidth) * Clamp01(matchWidthOrHeight));
 }
 
@@ -72,9 +88,11 @@ void Canvas::Layout() {
     if (t.Position() != position) t.SetPosition(position);
 
     const Vec2 size = Vec2(px.z, px.w) / s;
-    if (!m_laidOut || size != m_laidOutSize) {
+    const Vec4 safe = SafePixelRect();
+    if (!m_laidOut || size != m_laidOutSize || safe != m_laidOutSafe) {
         m_laidOut = true;
         m_laidOutSize = size;
+        m_laidOutSafe = safe;
         RectTransform::ApplyTree(Owner());
     }
 }

@@ -17,6 +17,14 @@ inline constexpr const char* kRenderModeNames[] = {"ScreenSpaceOverlay", "Screen
 template <>
 struct FieldCodec<RenderMode> : NamedEnumCodec<RenderMode, kRenderModeNames> {};
 
+// How the reference resolution meets the screen: a blend of matching its width and its height; the
+// largest scale that keeps the whole reference inside the screen's safe area (every aspect shows at
+// least the reference's width and height); or the smallest that fills the screen.
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+inline constexpr const char* kScreenMatchModeNames[] = {"MatchWidthOrHeight", "Expand", "Shrink"};
+template <>
+struct FieldCodec<ScreenMatchMode> : NamedEnumCodec<ScreenMatchMode, kScreenMatchModeNames> {};
+
 // World placement (what the renderer draws with):
 // - overlay: world units are screen pixels; the canvas centre sits at the screen centre, z 0, scaled by
 //   ScaleFactor(); draw it after every camera, without one.
@@ -30,6 +38,7 @@ public:
     Ref<Camera> worldCamera;
     float planeDistance = 100;
     Vec2 referenceResolution{1080, 1920};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     // 0 matches the width, 1 the height, between them a blend (on the log scale).
     float matchWidthOrHeight = 0.5f;
     // Higher draws later, on top (among canvases of the same camera).
@@ -41,6 +50,7 @@ public:
         v("worldCamera", worldCamera);
         v("planeDistance", planeDistance);
         v("referenceResolution", referenceResolution);
+        v("screenMatchMode", screenMatchMode);
         v("matchWidthOrHeight", matchWidthOrHeight);
         v("sortingOrder", sortingOrder);
     }
@@ -50,6 +60,8 @@ public:
     Camera* EventCamera() const;
     // The pixels the canvas covers: the camera's rectangle, or the whole screen.
     Vec4 PixelRect() const;
+    // The part of that the screen's safe area leaves free, in pixels.
+    Vec4 SafePixelRect() const;
     // Screen pixels per canvas unit.
     float ScaleFactor() const;
     // Size in canvas units, and the rectangle relative to the canvas centre.
@@ -73,6 +85,7 @@ public:
 private:
     bool m_laidOut = false;
     Vec2 m_laidOutSize{0, 0};
+    Vec4 m_laidOutSafe{0, 0, 0, 0};
 };
 
 } // namespace mp

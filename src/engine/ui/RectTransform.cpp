@@ -3,6 +3,7 @@
 
 #include "engine/assets/Fields.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/SafeArea.h"
 
 #include <algorithm>
 #include <vector>
@@ -55,6 +56,13 @@ void RectTransform::ApplySelf(bool adoptMove) {
     if (IsCanvasRoot()) {
         m_applied = true;  // the canvas places itself
         return;
+    }
+    if (const SafeArea* safe = Owner().GetComponent<SafeArea>()) {
+        // The safe area owns this rectangle's place: no offset, no extra size.
+        safe->Anchors(m_anchorMin, m_anchorMax);
+        m_sizeDelta = {0, 0};
+        m_anchoredPosition = {0, 0};
+        adoptMove = false;
     }
     Transform& t = GetTransform();
     const Vec3 local = t.LocalPosition();

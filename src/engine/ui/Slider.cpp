@@ -44,9 +44,13 @@ float Slider::NormalizedValue() const {
 void Slider::SetNormalizedValue(float t) { SetValue(m_minValue + (m_maxValue - m_minValue) * Clamp01(t)); }
 
 void Slider::ShowFill() {
+    const float t = NormalizedValue();
+    if (RectTransform* handle = handleRect.Get(); handle && (handle->AnchorMin().x != t || handle->AnchorMax().x != t)) {
+        handle->SetAnchorMin({t, handle->AnchorMin().y});
+        handle->SetAnchorMax({t, handle->AnchorMax().y});
+    }
     RectTransform* fill = fillRect.Get();
     if (!fill) return;
-    const float t = NormalizedValue();
     if (Image* image = fill->GetComponent<Image>(); image && image->imageType == ImageType::Filled) {
         image->SetFillAmount(t);
         return;

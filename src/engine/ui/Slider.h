@@ -12,6 +12,8 @@ public:
     Event<float> onValueChanged;
     // Stretched from the left edge to the value (its anchors' x), or filled if it carries a filled Image.
     Ref<RectTransform> fillRect;
+    // Placed at the value along its parent (its anchors' x), like a knob riding on the fill.
+    Ref<RectTransform> handleRect;
     bool wholeNumbers = false;
 
     template <class V>
@@ -22,6 +24,7 @@ public:
         v("wholeNumbers", wholeNumbers);
         v("value", m_value);
         v("fillRect", fillRect);
+        v("handleRect", handleRect);
         v("onValueChanged", onValueChanged);
     }
 

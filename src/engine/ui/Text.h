@@ -1,8 +1,10 @@
-// An interface text: the string, its size, colour, alignment in the rectangle, outline and weight.
+// An interface text: the string, its size, colour, alignment in the rectangle, outline, weight and face.
 #pragma once
+#include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/NamedEnum.h"
 
+#include <memory>
 #include <string>
 
 namespace mp {
@@ -21,6 +23,7 @@ public:
     int fontSize = 40;                    // canvas units (a line is about this tall)
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool bold = false;
+    std::shared_ptr<Font> font;           // a face the game ships; none: the system sans (`bold` picks its weight)
     Color outlineColor = Color::Black();
     float outlineWidth = 0;               // canvas units; 0 draws no outline
 
@@ -31,6 +34,7 @@ public:
         GraphicFields(v);
         v("alignment", alignment);
         v("bold", bold);
+        v("font", font);
         v("outlineColor", outlineColor);
         v("outlineWidth", outlineWidth);
     }

@@ -14,6 +14,7 @@
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlHaptics.h"
+#include "platform/sdl/WindowLifecycle.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -175,17 +176,30 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
         // Every few seconds at debug level: how long a frame's work takes and how much it draws.
         constexpr long kReportEvery = 300;
         double work = 0;
-        // Window events feed the pointer; closing the window ends the run.
+        WindowLifecycle lifecycle;
+        const bool scripted = !options.script.empty();
+        // The game's screen: the size asked on the command line, shown whole in a window that may be smaller;
+        // otherwise the window's own pixels, so the interface lays out for the window it has.
+        auto screenSize = [&] { return options.sizeGiven ? Vec2(options.width, options.height) : window.DrawableSize(); };
+        // Window events feed the pointer and the pause; closing the window ends the run.
         const FrameDriver::DeviceInput device = [&](Pointer& pointer) {
             bool open = true;
             for (SDL_Event e; SDL_PollEvent(&e);) {
-                if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) open = false;
-                else input.Apply(e, pointer, window.WindowSize(), window.DrawableSize());
+                const bool wasPaused = lifecycle.Paused();
+                if (!lifecycle.Apply(e, world, scripted)) open = false;
+                else input.Apply(e, pointer, window.WindowSize(), window.DrawableSize(), screenSize());
+                if (lifecycle.Paused() != wasPaused && game.audio) game.audio->Suspend(lifecycle.Paused());
             }
-            if (open) world.SetScreenSize(window.DrawableSize());
+            if (open) world.SetScreenSize(screenSize());
             return open;
         };
         for (bool first = game.stepped; first || driver.BeginFrame(world, device); first = false) {
+            if (lifecycle.Paused()) {
+                // In the background: nothing moves and nothing is drawn; wake for the next event.
+                SDL_WaitEventTimeout(nullptr, 200);
+                continue;
+            }
+            if (lifecycle.TakeResumed()) pacer.Tick();  // the time away is no frame time
             std::vector<std::string> shots;
             if (first) shots = std::move(game.screenshots);  // stepped already, by the start
             else {
@@ -193,8 +207,9 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
                 world.Step(driver.FrameTime(pacer.Tick()));
             }
             const Vec2 drawable = window.DrawableSize();
+            const Vec2 screen = screenSize();
             const auto workStart = std::chrono::steady_clock::now();
-            target.Resize(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
+            target.Resize(static_cast<int>(screen.x), static_cast<int>(screen.y));
             renderer.Render(world, target);
             if (first) clock.Phase("first frame drawn");
             for (const std::string& file : shots) Save(target, file);

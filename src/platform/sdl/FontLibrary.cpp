@@ -139,35 +139,64 @@ bool FontLibrary::Open(std::string& error) {
     return true;
 }
 
-TTF_Font* FontLibrary::Font(Face face, int pixels, int outline) {
-    const auto key = std::make_tuple(static_cast<int>(face), pixels, outline);
+int FontLibrary::AddFace(const std::string& file) {
+    for (size_t i = 0; i < m_added.size(); ++i)
+        if (m_added[i].file == file) return m_added[i].index < 0 ? kBold : kFirstAdded + static_cast<int>(i);
+    m_added.push_back({file, 0});
+    const int face = kFirstAdded + static_cast<int>(m_added.size()) - 1;
+    if (!Font(face, 32, 0)) {
+        m_added.back().index = -1;  // remembered as unusable
+        return kBold;
+    }
+    Log::Debug("fonts: " + file);
+    return face;
+}
+
+const FontFile* FontLibrary::FileOf(int source) const {
+    switch (source) {
+        case kRegular: return &m_regular;
+        case kBold: return &m_bold;
+        case kCjk:
+        case kCjkBold: return &m_cjk;
+        default: break;
+    }
+    const int i = source - kFirstAdded;
+    return i >= 0 && i < static_cast<int>(m_added.size()) && m_added[i].index >= 0 ? &m_added[i] : nullptr;
+}
+
+TTF_Font* FontLibrary::Font(int source, int pixels, int outline) {
+    const auto key = std::make_tuple(source, pixels, outline);
     if (auto it = m_fonts.find(key); it != m_fonts.end()) return it->second;
-    const FontFile& file = face == kRegular ? m_regular : face == kBold ? m_bold : m_cjk;
-    TTF_Font* font = TTF_OpenFontIndex(file.file.c_str(), pixels, file.index);
+    const FontFile* file = FileOf(source);
+    TTF_Font* font = file && !file->file.empty() ? TTF_OpenFontIndex(file->file.c_str(), pixels, file->index) : nullptr;
     if (font) {
         // The CJK face has no bold cut of its own.
-        if (face == kCjkBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        if (source == kCjkBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
         if (outline > 0) TTF_SetFontOutline(font, outline);
         TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    } else {
-        Log::Warning("font " + file.file + " does not open: " + TTF_GetError());
+    } else if (file && !file->file.empty()) {
+        Log::Warning("font " + file->file + " does not open: " + TTF_GetError());
     }
     m_fonts[key] = font;
     return font;
 }
 
-FontLibrary::Face FontLibrary::FaceFor(bool bold, char32_t cp) {
-    const auto key = std::make_pair(bold, cp);
-    if (auto it = m_faceOf.find(key); it != m_faceOf.end()) return it->second;
-    return m_faceOf[key] = PickFace(bold, cp);
+int FontLibrary::SourceFor(int face, char32_t cp) {
+    if (!FileOf(face) || face == kCjk || face == kCjkBold) face = kBold;
+    const auto key = std::make_pair(face, cp);
+    if (auto it = m_sourceOf.find(key); it != m_sourceOf.end()) return it->second;
+    return m_sourceOf[key] = PickSource(face, cp);
 }
 
-FontLibrary::Face FontLibrary::PickFace(bool bold, char32_t cp) {
-    TTF_Font* latin = Font(bold ? kBold : kRegular, 32, 0);
-    if (!latin || TTF_GlyphIsProvided32(latin, cp) || cp < 0x80) return bold ? kBold : kRegular;
+int FontLibrary::PickSource(int face, char32_t cp) {
+    TTF_Font* own = Font(face, 32, 0);
+    if (own && TTF_GlyphIsProvided32(own, cp)) return face;
+    // An added face without the character: the bold system face, which matches its weight best.
+    if (face >= kFirstAdded) return PickSource(kBold, cp);
+    if (!own || cp < 0x80) return face;
     if (HasCjk()) {
         TTF_Font* cjk = Font(kCjk, 32, 0);
-        if (cjk && TTF_GlyphIsProvided32(cjk, cp)) return bold ? kCjkBold : kCjk;
+        if (cjk && TTF_GlyphIsProvided32(cjk, cp)) return face == kBold ? kCjkBold : kCjk;
     }
     if (!m_reportedMissingCjk) {
         m_reportedMissingCjk = true;
@@ -175,12 +204,13 @@ FontLibrary::Face FontLibrary::PickFace(bool bold, char32_t cp) {
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
         Log::Info(std::string("fonts: no installed font has ") + code + "; such characters show in the Latin font");
     }
-    return bold ? kBold : kRegular;
+    return face;
 }
 
-LineMetrics FontLibrary::Metrics(bool bold, int pixels) {
+LineMetrics FontLibrary::Metrics(int face, int pixels) {
     LineMetrics m;
-    if (TTF_Font* font = Font(bold ? kBold : kRegular, pixels, 0)) {
+    if (!FileOf(face) || face == kCjk || face == kCjkBold) face = kBold;
+    if (TTF_Font* font = Font(face, pixels, 0)) {
         m.ascent = static_cast<float>(TTF_FontAscent(font));
         m.descent = static_cast<float>(TTF_FontDescent(font));
         m.lineSkip = static_cast<float>(TTF_FontLineSkip(font));
@@ -188,10 +218,10 @@ LineMetrics FontLibrary::Metrics(bool bold, int pixels) {
     return m;
 }
 
-float FontLibrary::Kerning(bool bold, int pixels, char32_t left, char32_t right) {
-    const Face face = FaceFor(bold, right);
-    if (face != FaceFor(bold, left)) return 0;
-    TTF_Font* font = Font(face, pixels, 0);
+float FontLibrary::Kerning(int face, int pixels, char32_t left, char32_t right) {
+    const int source = SourceFor(face, right);
+    if (source != SourceFor(face, left)) return 0;
+    TTF_Font* font = Font(source, pixels, 0);
     return font ? static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font, left, right)) : 0.0f;
 }
 
@@ -234,13 +264,13 @@ bool FontLibrary::Place(int width, int height, int& page, int& x, int& y) {
     }
 }
 
-const Glyph& FontLibrary::GetGlyph(bool bold, int pixels, int outline, char32_t cp) {
-    const auto key = std::make_tuple(bold ? 1 : 0, pixels, outline, cp);
+const Glyph& FontLibrary::GetGlyph(int face, int pixels, int outline, char32_t cp) {
+    const auto key = std::make_tuple(face, pixels, outline, cp);
     if (auto it = m_glyphs.find(key); it != m_glyphs.end()) return it->second;
-    const Face face = FaceFor(bold, cp);
+    const int source = SourceFor(face, cp);
     Glyph g;
-    TTF_Font* font = Font(face, pixels, outline);
-    TTF_Font* plain = Font(face, pixels, 0);
+    TTF_Font* font = Font(source, pixels, outline);
+    TTF_Font* plain = Font(source, pixels, 0);
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
     if (font && plain && TTF_GlyphMetrics32(plain, cp, &minx, &maxx, &miny, &maxy, &advance) == 0) {
         g.advance = static_cast<float>(advance);

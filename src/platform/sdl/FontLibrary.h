@@ -1,5 +1,6 @@
 // Fonts for every text the game shows: system faces found through fontconfig (DejaVu Sans, regular and
-// bold; a CJK face for Chinese where one is installed), rasterised by SDL2_ttf into glyph atlas pages.
+// bold; a CJK face for Chinese where one is installed) and faces the game ships as assets, rasterised by
+// SDL2_ttf into glyph atlas pages.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -39,36 +40,48 @@ public:
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
+    // Faces by number: the system's regular and bold, or one added from a file. (A bool reads as the first two.)
+    static constexpr int kRegular = 0;
+    static constexpr int kBold = 1;
+
     // Finds the faces; false with `error` when not even a Latin face is there.
     bool Open(std::string& error);
+    // A face from a font file (a game's own asset), its number from then on; the same file gives the same
+    // number. A file that does not open gives the bold face, said once in the log.
+    int AddFace(const std::string& file);
     bool HasCjk() const { return !m_cjk.file.empty(); }
     const FontFile& LatinFace(bool bold) const { return bold ? m_bold : m_regular; }
     const FontFile& CjkFace() const { return m_cjk; }
 
-    // Metrics of the Latin face at a pixel size.
-    LineMetrics Metrics(bool bold, int pixels);
+    // Metrics of a face at a pixel size.
+    LineMetrics Metrics(int face, int pixels);
     // The glyph of a code point at a pixel size, with an outline of `outline` pixels (0: the fill).
-    // Code points the Latin face lacks come from the CJK face; with none, the Latin face's box shows and
-    // the gap is logged once.
-    const Glyph& GetGlyph(bool bold, int pixels, int outline, char32_t codePoint);
-    float Kerning(bool bold, int pixels, char32_t left, char32_t right);
+    // Code points an added face lacks come from the bold face; those the Latin faces lack from the CJK
+    // face; with none, the Latin face's box shows and the gap is logged once.
+    const Glyph& GetGlyph(int face, int pixels, int outline, char32_t codePoint);
+    float Kerning(int face, int pixels, char32_t left, char32_t right);
 
     int Pages() const { return static_cast<int>(m_pages.size()); }
     // Forgets every glyph when the pages are full; call between frames.
     void TrimIfFull();
 
 private:
-    enum Face { kRegular, kBold, kCjk, kCjkBold };
-    TTF_Font* Font(Face face, int pixels, int outline);
-    Face FaceFor(bool bold, char32_t codePoint);
-    Face PickFace(bool bold, char32_t codePoint);
+    // Where glyphs come from: the public faces, plus the CJK face (plain or drawn bold).
+    static constexpr int kCjk = 2;
+    static constexpr int kCjkBold = 3;
+    static constexpr int kFirstAdded = 16;
+    const FontFile* FileOf(int source) const;
+    TTF_Font* Font(int source, int pixels, int outline);
+    int SourceFor(int face, char32_t codePoint);
+    int PickSource(int face, char32_t codePoint);
     bool Place(int width, int height, int& page, int& x, int& y);
 
     FontFile m_regular, m_bold, m_cjk;
+    std::vector<FontFile> m_added;  // face kFirstAdded + i
     bool m_ttfStarted = false;
     std::map<std::tuple<int, int, int>, TTF_Font*> m_fonts;
-    std::map<std::tuple<int, int, int, char32_t>, Glyph> m_glyphs;  // bold, pixels, outline, code point
-    std::map<std::pair<bool, char32_t>, Face> m_faceOf;
+    std::map<std::tuple<int, int, int, char32_t>, Glyph> m_glyphs;  // face, pixels, outline, code point
+    std::map<std::pair<int, char32_t>, int> m_sourceOf;
     struct Page {
         unsigned texture = 0;
         int shelfX = 0, shelfY = 0, shelfHeight = 0;

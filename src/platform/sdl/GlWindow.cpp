@@ -2,11 +2,17 @@
 #include "platform/sdl/GlWindow.h"
 
 #include "engine/core/Log.h"
+#include "platform/sdl/WindowFit.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 namespace mp {
+namespace {
+// Room kept for a window manager's frame before it can be asked (a title bar above, thin borders).
+constexpr int kTitleBarGuess = 40;
+constexpr int kBorderGuess = 4;
+} // namespace
 
 std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::string& error) {
     std::unique_ptr<GlWindow> window(new GlWindow());
@@ -36,12 +42,34 @@ std::unique_ptr<GlWindow> GlWindow::Create(const WindowOptions& options, std::st
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    window->m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        options.width, options.height, flags);
+    // Inside the desktop's usable area (panels and docks excluded), with room for a title bar until the
+    // window manager tells the real frame.
+    SDL_Rect bounds{};
+    const Rect usable = options.fitDesktop && SDL_GetDisplayUsableBounds(0, &bounds) == 0
+                            ? Rect{static_cast<float>(bounds.x), static_cast<float>(bounds.y), static_cast<float>(bounds.w), static_cast<float>(bounds.h)}
+                            : Rect{};
+    const Vec2 wanted{static_cast<float>(options.width), static_cast<float>(options.height)};
+    const WindowFrame guess{kTitleBarGuess, kBorderGuess, kBorderGuess, kBorderGuess};
+    const WindowPlacement place = PlaceWindow(wanted, usable, guess);
+    const bool placed = usable.width > 0;
+    window->m_window = SDL_CreateWindow(options.title.c_str(), placed ? place.x : SDL_WINDOWPOS_CENTERED,
+                                        placed ? place.y : SDL_WINDOWPOS_CENTERED, place.width, place.height, flags);
     if (!window->m_window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    WindowPlacement shown = place;
+    WindowFrame frame;
+    if (placed && SDL_GetWindowBordersSize(window->m_window, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
+        (frame.top > guess.top || frame.left > guess.left || frame.bottom > guess.bottom || frame.right > guess.right)) {
+        shown = PlaceWindow(wanted, usable, frame);
+        SDL_SetWindowSize(window->m_window, shown.width, shown.height);
+        SDL_SetWindowPosition(window->m_window, shown.x, shown.y);
+    }
+    if (shown.width != options.width || shown.height != options.height)
+        Log::Info("window " + std::to_string(shown.width) + "x" + std::to_string(shown.height) + " at " + std::to_string(shown.x) + "," +
+                  std::to_string(shown.y) + ", scaled to fit the desktop's usable " + std::to_string(bounds.w) + "x" +
+                  std::to_string(bounds.h) + " at " + std::to_string(bounds.x) + "," + std::to_string(bounds.y));
     window->m_context = SDL_GL_CreateContext(window->m_window);
     if (!window->m_context) {
         error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();

@@ -15,6 +15,7 @@ struct WindowOptions {
     int height = 960;
     bool hidden = false;  // for tests and benchmarks that only need the context
     bool resizable = true;
+    bool fitDesktop = true;  // scaled down (aspect kept) and centred to fit the desktop's usable area
 };
 
 class GlWindow {

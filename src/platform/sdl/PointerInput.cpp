@@ -1,6 +1,8 @@
 // Pointer mapping: the left button or the first finger is the primary pointer.
 #include "platform/sdl/PointerInput.h"
 
+#include "platform/sdl/WindowFit.h"
+
 #include <SDL2/SDL.h>
 
 namespace mp {
@@ -13,13 +15,17 @@ Vec2 PointerInput::ToPixels(Vec2 p, Vec2 windowSize, Vec2 drawableSize) {
     return {p.x * sx, drawableSize.y - p.y * sy};
 }
 
-bool PointerInput::Apply(const SDL_Event& e, Pointer& pointer, Vec2 windowSize, Vec2 drawableSize) {
+bool PointerInput::Apply(const SDL_Event& e, Pointer& pointer, Vec2 windowSize, Vec2 drawableSize, Vec2 screenSize) {
+    const Vec2 screen = screenSize.x > 0 && screenSize.y > 0 ? screenSize : drawableSize;
+    // Fingers come as fractions of the window.
+    auto finger = [&] { return WindowToScreen({e.tfinger.x * windowSize.x, e.tfinger.y * windowSize.y}, windowSize, drawableSize, screen); };
+    auto mouse = [&](int x, int y) { return WindowToScreen({static_cast<float>(x), static_cast<float>(y)}, windowSize, drawableSize, screen); };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             // Touches arrive as finger events; SDL's mouse copies of them are skipped.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || m_touching) return false;
-            pointer.position = ToPixels({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, windowSize, drawableSize);
+            pointer.position = mouse(e.button.x, e.button.y);
             if (e.type == SDL_MOUSEBUTTONDOWN) {
                 pointer.down = true;
                 pointer.held = true;
@@ -31,24 +37,24 @@ bool PointerInput::Apply(const SDL_Event& e, Pointer& pointer, Vec2 windowSize, 
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || m_touching) return false;
-            pointer.position = ToPixels({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}, windowSize, drawableSize);
+            pointer.position = mouse(e.motion.x, e.motion.y);
             return true;
         case SDL_FINGERDOWN:
             if (m_touching) return false;  // only the first finger steers
             m_touching = true;
             m_finger = e.tfinger.fingerId;
-            pointer.position = {e.tfinger.x * drawableSize.x, (1 - e.tfinger.y) * drawableSize.y};
+            pointer.position = finger();
             pointer.down = true;
             pointer.held = true;
             return true;
         case SDL_FINGERMOTION:
             if (!m_touching || e.tfinger.fingerId != m_finger) return false;
-            pointer.position = {e.tfinger.x * drawableSize.x, (1 - e.tfinger.y) * drawableSize.y};
+            pointer.position = finger();
             return true;
         case SDL_FINGERUP:
             if (!m_touching || e.tfinger.fingerId != m_finger) return false;
             m_touching = false;
-            pointer.position = {e.tfinger.x * drawableSize.x, (1 - e.tfinger.y) * drawableSize.y};
+            pointer.position = finger();
             pointer.up = true;
             pointer.held = false;
             return true;

@@ -1,6 +1,8 @@
 // Offscreen frame buffer, its copy to the window, read-back and PNG files.
 #include "platform/sdl/RenderTarget.h"
 
+#include "platform/sdl/WindowFit.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <epoxy/gl.h>
@@ -95,8 +97,15 @@ void RenderTarget::BlitToWindow(int windowWidth, int windowHeight) const {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_resolveFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     }
-    glBlitFramebuffer(0, 0, m_width, m_height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
+    // A window of another shape shows the whole picture with bars beside it.
+    const Rect box = Letterbox({static_cast<float>(m_width), static_cast<float>(m_height)},
+                               {static_cast<float>(windowWidth), static_cast<float>(windowHeight)});
+    if (!sameSize) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBlitFramebuffer(0, 0, m_width, m_height, static_cast<GLint>(box.x), static_cast<GLint>(box.y), static_cast<GLint>(box.x + box.width),
+                      static_cast<GLint>(box.y + box.height), GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
 }
 

@@ -124,9 +124,16 @@ void SdlAudioBackend::ApplyVolume(const Playing& p) const {
     else if (p.channel >= 0) Mix_Volume(p.channel, volume);
 }
 
+void SdlAudioBackend::Suspend(bool suspended) {
+    if (suspended == m_suspended) return;
+    m_suspended = suspended;
+    // Each voice keeps its own pause; a suspension holds them all on top of it.
+    for (const auto& [id, p] : m_playing) ApplyPause(p);
+}
+
 void SdlAudioBackend::ApplyPause(const Playing& p) const {
     // A pitch of 0 holds a voice still, which the mixer can only do by pausing.
-    const bool hold = p.paused || p.params.pitch <= 0;
+    const bool hold = m_suspended || p.paused || p.params.pitch <= 0;
     if (p.music) hold ? Mix_PauseMusic() : Mix_ResumeMusic();
     else if (p.channel >= 0) hold ? Mix_Pause(p.channel) : Mix_Resume(p.channel);
 }

@@ -60,6 +60,9 @@ public:
     void SetLoop(VoiceId id, bool loop) override;
     void Seek(VoiceId id, double seconds) override;
     void Update() override;
+    // Holds every voice while the game is in the background, and lets them go on where they were.
+    void Suspend(bool suspended);
+    bool Suspended() const { return m_suspended; }
 
     // The mixer channel a voice sounds on (-1: none; the music stream is -2), for tests.
     int ChannelOf(VoiceId id) const;
@@ -79,6 +82,7 @@ private:
     void Release(Playing& p);
 
     SdlAudioDevice* m_device = nullptr;
+    bool m_suspended = false;
     std::map<VoiceId, Playing> m_playing;
     std::map<int, VoiceId> m_channelOwner;
     VoiceId m_musicOwner = 0;

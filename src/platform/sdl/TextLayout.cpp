@@ -21,14 +21,16 @@ TextLayoutResult LayoutText(FontLibrary& fonts, const std::string& text, const T
     if (text.empty() || style.size <= 0 || style.pixelsPerUnit <= 0) return result;
     const int pixels = std::clamp(static_cast<int>(std::lround(style.size * style.pixelsPerUnit)), 4, 512);
     const int outline = style.outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(style.outlineWidth * style.pixelsPerUnit))) : 0;
+    const int heavy = style.weight > 0 ? std::max(1, static_cast<int>(std::lround(style.weight * style.pixelsPerUnit))) : 0;
     const float unit = style.size / static_cast<float>(pixels);  // units per rasterised pixel
     const std::u32string cps = DecodeUtf8(text);
-    const LineMetrics metrics = fonts.Metrics(style.bold, pixels);
+    const int face = style.face >= 0 ? style.face : style.bold ? FontLibrary::kBold : FontLibrary::kRegular;
+    const LineMetrics metrics = fonts.Metrics(face, pixels);
 
     // Kerning pairs count within a line only.
     auto advance = [&](size_t i, size_t lineStart) {
-        float a = fonts.GetGlyph(style.bold, pixels, 0, cps[i]).advance;
-        if (i > lineStart) a += fonts.Kerning(style.bold, pixels, cps[i - 1], cps[i]);
+        float a = fonts.GetGlyph(face, pixels, 0, cps[i]).advance;
+        if (i > lineStart) a += fonts.Kerning(face, pixels, cps[i - 1], cps[i]);
         return a;
     };
 
@@ -85,17 +87,19 @@ TextLayoutResult LayoutText(FontLibrary& fonts, const std::string& text, const T
         float pen = column == 0 ? box.x : column == 1 ? box.x + (box.width - lineWidth) * 0.5f : box.x + box.width - lineWidth;
         const float baseline = top - ascent - static_cast<float>(l) * lineSkip;
         for (size_t k = line.begin; k < line.end; ++k) {
-            if (k > line.begin) pen += fonts.Kerning(style.bold, pixels, cps[k - 1], cps[k]) * unit;
-            const Glyph& fill = fonts.GetGlyph(style.bold, pixels, 0, cps[k]);
-            if (outline > 0) {
-                const Glyph& o = fonts.GetGlyph(style.bold, pixels, outline, cps[k]);
-                if (o.texture)
-                    result.quads.push_back({{pen + o.x * unit, baseline + o.y * unit, o.width * unit, o.height * unit},
-                                            {o.u0, o.v0}, {o.u1, o.v1}, o.texture, true});
-            }
-            if (fill.texture)
-                fills.push_back({{pen + fill.x * unit, baseline + fill.y * unit, fill.width * unit, fill.height * unit},
-                                 {fill.u0, fill.v0}, {fill.u1, fill.v1}, fill.texture, false});
+            if (k > line.begin) pen += fonts.Kerning(face, pixels, cps[k - 1], cps[k]) * unit;
+            const Glyph& fill = fonts.GetGlyph(face, pixels, 0, cps[k]);
+            auto quad = [&](const Glyph& g, bool isOutline) {
+                return GlyphQuad{{pen + g.x * unit, baseline + g.y * unit, g.width * unit, g.height * unit}, {g.u0, g.v0}, {g.u1, g.v1},
+                                 g.texture, isOutline};
+            };
+            // Strokes come as rings round the glyph: a heavier fill is the glyph and a ring of its own in the
+            // fill colour, and the outline is the ring round both.
+            if (outline > 0)
+                if (const Glyph& o = fonts.GetGlyph(face, pixels, outline + heavy, cps[k]); o.texture) result.quads.push_back(quad(o, true));
+            if (heavy > 0)
+                if (const Glyph& h = fonts.GetGlyph(face, pixels, heavy, cps[k]); h.texture) fills.push_back(quad(h, false));
+            if (fill.texture) fills.push_back(quad(fill, false));
             pen += fill.advance * unit;
         }
     }

@@ -15,6 +15,8 @@ struct TextStyle {
     float size = 40;            // the text's size in its own units (a line is about this tall)
     float pixelsPerUnit = 1;    // screen pixels per unit, so glyphs are rasterised at the size they show
     bool bold = false;
+    int face = -1;              // a FontLibrary face; -1: the system face, bold or regular as `bold` says
+    float weight = 0;           // extra stroke around the fill, in units: a heavier cut of a face that has none
     float outlineWidth = 0;     // in the same units; 0 for none
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool wrap = true;           // break lines wider than the rectangle

@@ -54,6 +54,10 @@ void TextMeshPass::DrawBlended(const CameraView& view, const SortedItem& item, R
     style.size = t.characterSize;
     style.pixelsPerUnit = static_cast<float>(PixelBucket(shown)) / t.characterSize;
     style.bold = t.bold;
+    if (t.font) {
+        style.face = c.fonts.AddFace(t.font->file.string());
+        if (t.bold) style.weight = t.characterSize * 0.035f;  // one cut: bold draws it heavier
+    }
     style.outlineWidth = t.outlineWidth;
     style.alignment = TextAnchor::MiddleCenter;
     style.wrap = false;

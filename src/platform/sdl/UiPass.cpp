@@ -10,6 +10,9 @@
 
 namespace mp {
 namespace {
+// Extra stroke of a bold text in a shipped face, as a share of its size.
+constexpr float kShippedBoldWeight = 0.035f;
+
 std::array<Vec3, 4> Corners(const Mat4& model, const Rect& r) {
     auto place = [&](float x, float y) { return Vec3(model * Vec4(x, y, 0, 1)); };
     return {place(r.x, r.y), place(r.x, r.y + r.height), place(r.x + r.width, r.y + r.height), place(r.x + r.width, r.y)};
@@ -49,17 +52,27 @@ void UiPass::AddImage(Image& image) {
     m_batch.Add(texture, Corners(image.GetTransform().LocalToWorld(), local), UvCorners(uv.Min(), uv.Max()), image.DrawColor());
 }
 
+TextStyle UiPass::StyleOf(const Text& text, FontLibrary& fonts, float pixelsPerUnit) {
+    TextStyle style;
+    style.size = static_cast<float>(text.fontSize);
+    style.pixelsPerUnit = pixelsPerUnit;
+    style.bold = text.bold;
+    if (text.font) {
+        style.face = fonts.AddFace(text.font->file.string());
+        // A shipped face has one cut: bold draws it heavier.
+        if (text.bold) style.weight = text.fontSize * kShippedBoldWeight;
+    }
+    style.outlineWidth = text.outlineWidth;
+    style.alignment = text.alignment;
+    return style;
+}
+
 void UiPass::AddText(Text& text, float pixelsPerUnit) {
     if (text.text.empty()) return;
     RectTransform* rt = text.GetRectTransform();
     if (!rt) return;
     rt->EnsureLaidOut();
-    TextStyle style;
-    style.size = static_cast<float>(text.fontSize);
-    style.pixelsPerUnit = pixelsPerUnit;
-    style.bold = text.bold;
-    style.outlineWidth = text.outlineWidth;
-    style.alignment = text.alignment;
+    const TextStyle style = StyleOf(text, m_context.fonts, pixelsPerUnit);
     const TextLayoutResult layout = LayoutText(m_context.fonts, text.text, style, rt->GetRect());
     const Mat4& model = text.GetTransform().LocalToWorld();
     const Color fill = text.DrawColor();

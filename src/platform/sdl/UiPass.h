@@ -3,10 +3,12 @@
 #pragma once
 #include "platform/sdl/QuadBatch.h"
 #include "platform/sdl/RenderTypes.h"
+#include "platform/sdl/TextLayout.h"
 
 namespace mp {
 
 class Canvas;
+class FontLibrary;
 class Image;
 class RenderContext;
 class Text;
@@ -18,6 +20,8 @@ public:
     void Draw(Canvas& canvas, const CameraView& view, RenderStats& stats);
     // The view of overlay canvases: world units are pixels of a screen of this size.
     static CameraView OverlayView(int width, int height);
+    // How a text is laid out when drawn at `pixelsPerUnit` (its face, weight, outline...).
+    static TextStyle StyleOf(const Text& text, FontLibrary& fonts, float pixelsPerUnit);
 
 private:
     void AddImage(Image& image);

@@ -1,0 +1,26 @@
+// Fits an interface rectangle to the part of the screen that cut-outs and system bars leave free.
+#pragma once
+#include "engine/scene/Component.h"
+#include "engine/ui/Rect.h"
+
+namespace mp {
+
+class RectTransform;
+
+// On an object whose parent fills its canvas: the rectangle's anchors follow the screen's safe area (a
+// margin in canvas units inside it), so what is laid out below stays clear of notches and bars.
+class SafeArea : public Component {
+    MP_COMPONENT(SafeArea)
+public:
+    float margin = 0;  // canvas units kept free inside the safe area on every side
+
+    template <class V>
+    void Fields(V& v) {
+        v("margin", margin);
+    }
+
+    // Anchors, as fractions of the canvas, of the safe area less the margin.
+    void Anchors(Vec2& anchorMin, Vec2& anchorMax) const;
+};
+
+} // namespace mp

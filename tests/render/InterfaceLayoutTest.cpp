@@ -1,0 +1,232 @@
+// The real interface on every screen shape from 9:21 to 16:9 (and a phone with a notch and a gesture bar):
+// on each screen of the game, its blocks lie inside the safe area and apart from each other, what belongs
+// in a window stays inside its rim, and no text is cut by its rectangle. Text is measured with the
+// renderer's own fonts, so this runs where a display is.
+#include "GameWorld.h"
+#include "RenderFixture.h"
+
+#include "engine/ui/Text.h"
+#include "finish/MySuccessPanel.h"
+#include "ui/MainUI.h"
+
+#ifdef MP_HAVE_SDL
+#include "platform/sdl/UiPass.h"
+#endif
+
+#include <functional>
+#include <sstream>
+
+using namespace mp;
+
+#ifdef MP_HAVE_SDL
+namespace {
+
+struct Shape {
+    const char* name;
+    Vec2 size;
+    Vec4 insets;  // left, bottom, right, top
+};
+const Shape kShapes[] = {
+    {"9x21", {1080, 2520}, {0, 0, 0, 0}},
+    {"9x16", {1080, 1920}, {0, 0, 0, 0}},
+    {"3x4", {1080, 1440}, {0, 0, 0, 0}},
+    {"16x9", {1920, 1080}, {0, 0, 0, 0}},
+    {"9x19_5WithNotch", {1080, 2340}, {0, 48, 0, 132}},
+    {"16x9TurnedNotch", {2340, 1080}, {132, 0, 48, 0}},
+};
+
+// Screen points and rectangles gathered into their bounding box.
+struct Bounds {
+    bool empty = true;
+    Vec2 lo{0, 0}, hi{0, 0};
+    void Add(Vec2 p) {
+        lo = empty ? p : glm::min(lo, p);
+        hi = empty ? p : glm::max(hi, p);
+        empty = false;
+    }
+    void Add(const Rect& r) {
+        Add(r.Min());
+        Add(r.Max());
+    }
+    void Add(const Bounds& b) {
+        if (!b.empty) Add(b.Box());
+    }
+    Rect Box() const { return empty ? Rect{} : Rect::MinMax(lo, hi); }
+};
+float OverlapArea(const Rect& a, const Rect& b) {
+    const Vec2 lo = glm::max(a.Min(), b.Min()), hi = glm::min(a.Max(), b.Max());
+    return std::max(0.0f, hi.x - lo.x) * std::max(0.0f, hi.y - lo.y);
+}
+bool Inside(const Rect& inner, const Rect& outer, float tolerance = 1.0f) {
+    return inner.x >= outer.x - tolerance && inner.y >= outer.y - tolerance && inner.x + inner.width <= outer.x + outer.width + tolerance &&
+           inner.y + inner.height <= outer.y + outer.height + tolerance;
+}
+std::string Show(const Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.x << ", " << r.y << " " << r.width << "x" << r.height << ")";
+    return s.str();
+}
+
+// One screen of the game: how to get there, its blocks (objects whose drawn extent must not meet), and
+// pairs of a block and the window whose rim must hold it.
+struct Screen {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> sets;
+    std::function<void(test::GameWorld&)> reach;
+    std::vector<std::string> blocks;
+    std::vector<std::pair<std::string, std::string>> within;
+};
+
+void Press(test::GameWorld& g, const char* name) { g.Press(name); }
+
+const Screen kScreens[] = {
+    {"Start", {}, [](test::GameWorld& g) { g.Seconds(0.5); },
+     {"setBtn", "goldPanel", "stageText", "startPanel/Hint", "Track", "startBtn", "shopBtn"}, {}},
+    {"Settings", {}, [](test::GameWorld& g) { Press(g, "setBtn"); g.Seconds(0.3); },
+     {"setBtn", "goldPanel", "setPanel/Title", "setCloseBtn", "musicToggleRow", "soundToggleRow", "shakeToggleRow"},
+     {{"setPanel/Title", "Window"}, {"setCloseBtn", "Window"}, {"musicToggleRow", "Window"}, {"shakeToggleRow", "Window"}}},
+    {"Run", {}, [](test::GameWorld& g) { Press(g, "startBtn"); g.Seconds(1); }, {"Progress", "Crazy", "StageGold"}, {}},
+    // Stage 4 run straight meets a spike block: the fail panel counts down, then offers the restart too.
+    {"FailCountdown", {{"MyGameLogic.editorMode", "true"}, {"MyGameLogic.editorStage", "4"}},
+     [](test::GameWorld& g) {
+         Press(g, "startBtn");
+         for (int i = 0; i < 1200 && !MainUI::Instance()->failPanel->ActiveSelf(); ++i) g.Frame();
+         g.Seconds(1.2);
+     },
+     {"setBtn", "failStageText", "failPanel/Title", "RestartCaption", "CountdownRing", "rebornBtn"},
+     {{"failStageText", "Window"}, {"RestartCaption", "Window"}, {"CountdownRing", "Window"}, {"rebornBtn", "Window"}}},
+    {"FailBothButtons", {{"MyGameLogic.editorMode", "true"}, {"MyGameLogic.editorStage", "4"}},
+     [](test::GameWorld& g) {
+         Press(g, "startBtn");
+         for (int i = 0; i < 1200 && !MainUI::Instance()->restartBtn->ActiveInHierarchy(); ++i) g.Frame();
+         g.Seconds(0.3);
+     },
+     {"setBtn", "failStageText", "failPanel/Title", "rebornBtn", "restartBtn"},
+     {{"rebornBtn", "Window"}, {"restartBtn", "Window"}}},
+    {"ReviveCountdown", {{"MyGameLogic.editorMode", "true"}, {"MyGameLogic.editorStage", "4"}},
+     [](test::GameWorld& g) {
+         Press(g, "startBtn");
+         for (int i = 0; i < 1200 && !MainUI::Instance()->failPanel->ActiveSelf(); ++i) g.Frame();
+         g.Seconds(0.3);
+         Press(g, "rebornBtn");
+         g.Seconds(0.2);
+     },
+     {"Progress", "Crazy", "StageGold", "ReadyCaption", "startNumber3"}, {}},
+    {"Result", {}, [](test::GameWorld& g) { MainUI::Instance()->ShowSuccessPanel(true); g.Seconds(5); },
+     {"setBtn", "goldPanel", "successStageText", "successImage", "centerPanel", "awardBtn", "nextBtn"}, {}},
+    {"BonusVideo", {}, [](test::GameWorld& g) {
+         MainUI::Instance()->ShowSuccessPanel(true);
+         g.Seconds(2);
+         Press(g, "awardBtn");
+         g.Seconds(2);
+     },
+     {"AdBadge", "AdCountdown", "AdScreen", "AdProgress", "adSkipBtn"}, {}},
+    {"Shop", {}, [](test::GameWorld& g) { Press(g, "shopBtn"); g.Seconds(1); },
+     {"goldPanel", "shopPanel/Title", "shopCloseBtn", "Preview", "shopToggleGroup", "shopItemList", "shopPanel/Hint"},
+     {{"shopCloseBtn", "Window"}, {"shopItemList", "Window"}, {"shopPanel/Hint", "Window"}}},
+};
+
+class InterfaceLayoutTest : public test::RenderFixture, public ::testing::WithParamInterface<std::tuple<Shape, Screen>> {
+protected:
+    // The ink of a text on the screen: its laid-out glyphs with their outlines.
+    Bounds Ink(Text& text) {
+        Bounds ink;
+        RectTransform* rt = text.GetRectTransform();
+        Canvas* canvas = rt ? rt->RootCanvas() : nullptr;
+        if (!canvas || text.text.empty()) return ink;
+        FontLibrary& fonts = renderer->Context().fonts;
+        const TextLayoutResult layout = LayoutText(fonts, text.text, UiPass::StyleOf(text, fonts, canvas->ScaleFactor()), rt->GetRect());
+        for (const GlyphQuad& q : layout.quads)
+            for (Vec2 corner : {q.local.Min(), q.local.Max()})
+                ink.Add(canvas->WorldToScreen(text.GetTransform().TransformPoint(Vec3(corner, 0))));
+        return ink;
+    }
+    // What an object draws: its own rectangle where it has a graphic, its texts' ink, and the same of
+    // every shown object below it.
+    Bounds Drawn(SceneObject& o) {
+        Bounds b;
+        if (!o.ActiveInHierarchy()) return b;
+        if (auto* t = o.GetComponent<Text>(); t && t->IsActiveAndEnabled()) b.Add(Ink(*t));
+        else if (auto* g = o.GetComponent<Graphic>(); g && g->IsActiveAndEnabled()) b.Add(o.GetComponent<RectTransform>()->ScreenRect());
+        for (const auto& c : o.Children()) b.Add(Drawn(*c));
+        return b;
+    }
+    Rect Extent(SceneObject& o) { return Drawn(o).Box(); }
+    // The one shown object of that name ("Panel/Name": the one below a shown object named Panel); null
+    // when none is shown, or more than one.
+    SceneObject* Shown(World& w, const std::string& spec) {
+        const size_t slash = spec.find('/');
+        const std::string under = slash == std::string::npos ? "" : spec.substr(0, slash);
+        const std::string name = slash == std::string::npos ? spec : spec.substr(slash + 1);
+        std::vector<SceneObject*> found;
+        auto walk = [&](auto& self, SceneObject& o, bool inside) -> void {
+            if (!o.ActiveInHierarchy()) return;
+            inside = inside || under.empty() || o.Name() == under;
+            if (inside && o.Name() == name) found.push_back(&o);
+            for (const auto& c : o.Children()) self(self, *c, inside);
+        };
+        for (const auto& root : w.Roots()) walk(walk, *root, false);
+        EXPECT_LE(found.size(), 1u) << spec << " names more than one shown object";
+        return found.size() == 1 ? found[0] : nullptr;
+    }
+    // Every shown text below `o` whose ink leaves its rectangle or breaks into more lines than it has.
+    void ExpectTextsFit(SceneObject& o, const std::string& where) {
+        if (!o.ActiveInHierarchy()) return;
+        if (auto* t = o.GetComponent<Text>(); t && t->IsActiveAndEnabled() && !t->text.empty()) {
+            const Rect ink = Ink(*t).Box();
+            const Rect box = t->GetRectTransform()->ScreenRect();
+            // An outline may reach past the rectangle by its own width.
+            const float slack = t->outlineWidth * t->GetRectTransform()->RootCanvas()->ScaleFactor() + 2;
+            EXPECT_TRUE(Inside(ink, box, slack)) << where << ": \"" << t->text << "\" of " << o.Path() << " is cut: ink "
+                                                 << Show(ink) << " in " << Show(box);
+        }
+        for (const auto& c : o.Children()) ExpectTextsFit(*c, where);
+    }
+};
+
+TEST_P(InterfaceLayoutTest, BlocksStayInTheSafeAreaApartAndInsideTheirWindows) {
+    const auto& [shape, screen] = GetParam();
+    test::GameWorld game(screen.sets);
+    const auto use = game.Use();
+    World& w = *game.world;
+    w.SetScreenSize(shape.size);
+    w.SetSafeInsets(shape.insets);
+    game.Frame();
+    screen.reach(game);
+    const Rect safe = w.SafeArea();
+
+    std::vector<std::pair<std::string, Rect>> extents;
+    for (const std::string& name : screen.blocks) {
+        SceneObject* o = Shown(w, name);
+        ASSERT_NE(o, nullptr) << name << " is not shown on " << screen.name;
+        const Rect e = Extent(*o);
+        ASSERT_GT(e.width * e.height, 0) << name << " draws nothing";
+        EXPECT_TRUE(Inside(e, safe)) << name << " " << Show(e) << " leaves the safe area " << Show(safe);
+        extents.emplace_back(name, e);
+    }
+    for (size_t i = 0; i < extents.size(); ++i)
+        for (size_t j = i + 1; j < extents.size(); ++j)
+            EXPECT_LE(OverlapArea(extents[i].second, extents[j].second), 1.0f)
+                << extents[i].first << " " << Show(extents[i].second) << " overlaps " << extents[j].first << " " << Show(extents[j].second);
+    for (const auto& [name, window] : screen.within) {
+        SceneObject* o = Shown(w, name);
+        ASSERT_NE(o, nullptr) << name;
+        SceneObject* frame = o->Parent();
+        while (frame && frame->Name() != window) frame = frame->Parent();
+        ASSERT_NE(frame, nullptr) << name << " is not inside " << window;
+        // Clear of the window's painted rim (about 20 units of its art) too.
+        const float rim = 20 * frame->GetComponent<RectTransform>()->RootCanvas()->ScaleFactor();
+        Rect inner = frame->GetComponent<RectTransform>()->ScreenRect();
+        inner = {inner.x + rim, inner.y + rim, inner.width - 2 * rim, inner.height - 2 * rim};
+        EXPECT_TRUE(Inside(Extent(*o), inner)) << name << " " << Show(Extent(*o)) << " crosses the rim of " << window << " " << Show(inner);
+    }
+    for (const auto& root : w.Roots()) ExpectTextsFit(*root, screen.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, InterfaceLayoutTest, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kScreens)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+} // namespace
+#endif

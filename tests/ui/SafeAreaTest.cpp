@@ -1,0 +1,77 @@
+// Screen shapes and safe areas: the canvas's match modes, the world's safe area from insets, and
+// rectangles that follow the safe area.
+#include "UiFixture.h"
+
+#include "engine/ui/SafeArea.h"
+
+using namespace mp;
+using namespace mp::test;
+
+namespace {
+class SafeAreaTest : public UiFixture {};
+
+struct ShapeCase {
+    Vec2 screen;
+    Vec2 expandSize;  // canvas units with Expand: never less than the reference either way
+    Vec2 shrinkSize;  // with Shrink: never more
+};
+} // namespace
+
+TEST_F(SafeAreaTest, ExpandKeepsTheWholeReferenceOnEveryShapeAndShrinkFillsIt) {
+    const ShapeCase cases[] = {
+        {{1080, 1920}, {1080, 1920}, {1080, 1920}},  // 9:16, the reference itself
+        {{540, 960}, {1080, 1920}, {1080, 1920}},
+        {{1080, 2520}, {1080, 2520}, {822.857f, 1920}},  // 9:21
+        {{1080, 1440}, {1440, 1920}, {1080, 1440}},      // 3:4
+        {{1280, 720}, {3413.333f, 1920}, {1080, 607.5f}},  // 16:9
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        world.SetScreenSize(c.screen);
+        canvas->screenMatchMode = ScreenMatchMode::Expand;
+        ExpectNear(canvas->Size(), c.expandSize, 0.01f);
+        canvas->screenMatchMode = ScreenMatchMode::Shrink;
+        ExpectNear(canvas->Size(), c.shrinkSize, 0.01f);
+    }
+}
+
+TEST_F(SafeAreaTest, TheWorldsSafeAreaIsTheScreenLessItsInsets) {
+    struct Case {
+        Vec2 screen;
+        Vec4 insets;  // left, bottom, right, top
+        Rect expected;
+    };
+    const Case cases[] = {
+        {{1080, 2340}, {0, 0, 0, 0}, {0, 0, 1080, 2340}},
+        {{1080, 2340}, {0, 48, 0, 132}, {0, 48, 1080, 2160}},   // a notch above, a gesture bar below
+        {{2340, 1080}, {132, 0, 0, 0}, {132, 0, 2208, 1080}},   // the same phone turned
+        {{100, 100}, {-5, -5, 0, 0}, {0, 0, 100, 100}},         // negative insets are none
+        {{100, 100}, {80, 0, 80, 0}, {49.5f, 0, 1, 100}},       // insets that meet keep the middle pixel
+    };
+    for (const Case& c : cases) {
+        world.SetScreenSize(c.screen);
+        world.SetSafeInsets(c.insets);
+        ExpectNear(world.SafeArea(), c.expected);
+    }
+}
+
+TEST_F(SafeAreaTest, ExpandFitsTheReferenceIntoTheSafeAreaAndARectangleFollowsIt) {
+    world.SetScreenSize({1080, 2340});
+    world.SetSafeInsets({0, 60, 0, 120});
+    canvas->screenMatchMode = ScreenMatchMode::Expand;
+    RectTransform* safe = AddRect("Safe", nullptr, {.anchorMin = {0.2f, 0.2f}, .anchorMax = {0.3f, 0.3f}, .position = {7, 7}, .size = {5, 5}});
+    safe->Owner().AddComponent<SafeArea>()->margin = 10;
+    RectTransform* corner = AddRect("corner", &safe->Owner(), {.anchorMin = {0, 1}, .anchorMax = {0, 1}, .pivot = {0, 1}, .size = {100, 100}});
+    canvas->Layout();
+    safe->Apply();
+    // 2160 free pixels hold the 1920 of the reference: one pixel per unit along the width.
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 1.0f);
+    ExpectNear(safe->ScreenRect(), {10, 70, 1060, 2140}, 0.01f);
+    ExpectNear(corner->ScreenRect(), {10, 2110, 100, 100}, 0.01f);
+
+    // The insets change (the phone turned, a bar appeared): the canvas lays out again by itself.
+    world.SetSafeInsets({0, 0, 0, 0});
+    canvas->Layout();
+    ExpectNear(safe->ScreenRect(), {10, 10, 1060, 2320}, 0.01f);
+    ExpectNear(corner->ScreenRect(), {10, 2230, 100, 100}, 0.01f);
+}
