@@ -60,13 +60,11 @@ TEST(WindowLifecycleTest, LosingFocusPausesTheRunAndStoresTheSettingsComingBackR
         SCOPED_TRACE(int(away));
         test::GameWorld game;
         const auto use = game.Use();
-        game.Press("setBtn");
-        game.Press("musicToggle");  // in memory only: toggles do not ask the store to save
-        game.Press("setCloseBtn");
-        ASSERT_EQ(game.world->Prefs().GetInt("muteMusic"), 1);
-        ASSERT_EQ(StoredInt(game, "muteMusic"), -1);
         game.Press("startBtn");
         game.Seconds(1);
+        // A change the game has made in memory only (as a toggle does) since the store last saved.
+        game.world->Prefs().SetInt("muteMusic", 1);
+        ASSERT_EQ(StoredInt(game, "muteMusic"), -1);
         const float z = RunnerZ();
         const double t = game.world->Time().time;
 
