@@ -1,7 +1,10 @@
 // One-off and looping particle effects, simulated on the CPU in world space; the renderer draws them as
 // camera-facing quads. An effect object can remove itself once it has played.
 #pragma once
+#include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -34,6 +37,7 @@ public:
     float shapeRadius = 0;        // emission from a sphere of this radius around the object
     bool destroyWhenDone = true;  // the object removes itself after the last particle dies
     bool useRealTime = false;
+    std::shared_ptr<Texture> texture;  // the particle's picture (white, tinted by its colour); none: a soft disc
 
     template <class V>
     void Fields(V& v) {
@@ -56,6 +60,7 @@ public:
         v("shapeRadius", shapeRadius);
         v("destroyWhenDone", destroyWhenDone);
         v("useRealTime", useRealTime);
+        v("texture", texture);
     }
 
     void Play();

@@ -29,7 +29,7 @@ void ParticlePass::DrawBlended(const CameraView& view, const SortedItem& item, R
     RenderContext& c = m_context;
     const Vec3 right = view.rotation * axis::Right;
     const Vec3 up = view.rotation * axis::Up;
-    const unsigned texture = c.textures.SoftDisc().id;
+    const unsigned texture = e.texture ? c.textures.Get(*e.texture).id : c.textures.SoftDisc().id;
     static const std::array<Vec2, 4> uv{Vec2(0, 0), Vec2(0, 1), Vec2(1, 1), Vec2(1, 0)};
     for (const Particle& p : e.Particles()) {
         const float half = e.SizeOf(p) * 0.5f;
