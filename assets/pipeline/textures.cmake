@@ -6,7 +6,7 @@ set(mp_texture_names
   Skins/pants_5 Skins/pants_6 Skins/pants_7 Skins/pants_8
   Skins/shoes Skins/shoes_1 Skins/shoes_2 Skins/shoes_3 Skins/shoes_4
   Skins/shoes_5 Skins/shoes_6 Skins/shoes_7 Skins/shoes_8
-  Textures/slow_floor)
+  Textures/slow_floor Textures/road Textures/curb Textures/sea)
 set(mp_texture_outputs)
 foreach(name ${mp_texture_names})
   set(png ${MP_ASSET_OUT}/${name}.png)

@@ -2,6 +2,7 @@
 #include "character/MyCharacterControl.h"
 
 #include "character/MyFood.h"
+#include "character/RunFeedback.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/scene/World.h"
@@ -22,12 +23,15 @@ void MyCharacterControl::OnTriggerFood(SceneObject& food) {
     if (!pickup) return;
     Sound("food");
     MyGameLogic::Instance()->ChangeStageFood(pickup->foodValue);
+    feedback::ShowBite(food, Owner(), std::max(m_curScale, MIN_SCALE));
     GetWorld().Destroy(&food);
     if (auto effect = LoadAsset<TemplateAsset>("Effects/chishiwu")) {
         if (SceneObject* e = SceneLoader::Instantiate(GetWorld(), *effect, &Owner(), false))
             e->GetTransform().SetLocalPosition({0, 1.8f, 0});
     }
 }
+
+void MyCharacterControl::ShowFoodChange(int delta) { feedback::ShowFoodChange(Owner(), std::max(m_curScale, MIN_SCALE), delta); }
 
 void MyCharacterControl::UpdateCurBody(int foodValue) {
     const float f = static_cast<float>(foodValue);

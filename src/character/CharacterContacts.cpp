@@ -5,6 +5,7 @@
 #include "character/MyFollowCamera.h"
 #include "character/MyLiftingBox.h"
 #include "character/OneOffEffect.h"
+#include "character/RunFeedback.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/World.h"
@@ -77,9 +78,16 @@ namespace {
 Vec3 EffectPoint(const Transform& t) { return t.Position() + Vec3(0, 2.5f, 0); }
 } // namespace
 
+void MyCharacterControl::ShowRemains(SceneObject* broken) {
+    if (!broken) return;
+    const Vec3 at = GetTransform().Position();
+    feedback::ShowRemains(GetWorld(), *broken, at, at.y);
+}
+
 // Obstacles go at once, so the same move cannot touch them twice.
 void MyCharacterControl::OnHitDeadBox1(const ControllerColliderHit& hit) {
     if (!m_bStart) return;
+    ShowRemains(hit.gameObject);
     GetWorld().DestroyNow(hit.gameObject);
     if (m_bAngry) ShowEffect("broken_red", EffectPoint(GetTransform()));
     else Dead("die");
@@ -87,6 +95,7 @@ void MyCharacterControl::OnHitDeadBox1(const ControllerColliderHit& hit) {
 
 void MyCharacterControl::HitCostingFood(SceneObject* touched, const char* effect) {
     if (!m_bStart) return;
+    ShowRemains(touched);
     GetWorld().DestroyNow(touched);
     ShowEffect(effect, EffectPoint(GetTransform()));
     if (m_bAngry) return;
@@ -99,19 +108,29 @@ void MyCharacterControl::OnHitDeadBox2(const ControllerColliderHit& hit) { HitCo
 void MyCharacterControl::OnHitMyRotateBox(const ControllerColliderHit& hit) { HitCostingFood(hit.gameObject, "broken_blue"); }
 
 void MyCharacterControl::OnHitBoard(const ControllerColliderHit& hit) {
-    if (!m_bStart || !m_bAngry) return;  // a board simply blocks a runner that is not angry
+    if (!m_bStart) return;
+    if (!m_bAngry) {
+        // A board simply blocks a runner that is not angry; all it shows is the bump.
+        const Transform& root = GetTransform();
+        if (feedback::BumpBoard(*hit.gameObject, m_hips.Get(), root.Forward()))
+            ShowEffect("bump", root.Position() + root.Forward() * (0.35f * m_curScale) + Vec3(0, 1.2f * m_curScale, 0));
+        return;
+    }
     ShowEffect("broken_green", EffectPoint(GetTransform()));
+    ShowRemains(hit.gameObject);
     GetWorld().DestroyNow(hit.gameObject);
 }
 
 void MyCharacterControl::OnHitMyLiftingBox(const ControllerColliderHit& hit) {
     if (!m_bStart) return;
     if (m_bAngry) {
+        ShowRemains(hit.gameObject);
         GetWorld().DestroyNow(hit.gameObject);
         return;
     }
     if (MyLiftingBox* box = hit.gameObject->GetComponent<MyLiftingBox>()) {
         ShowEffect("broken_black", EffectPoint(GetTransform()));
+        ShowRemains(box->lifting.Get());
         GetWorld().DestroyNow(box->lifting.Get());
     }
     Dead("die");

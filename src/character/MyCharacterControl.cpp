@@ -17,6 +17,7 @@ void MyCharacterControl::OnCreate() {
     m_animation = GetComponentInChildren<Animation>(true);
     m_characterController = GetComponent<CharacterController>();
     m_meshRenderer = GetComponentInChildren<SkinnedMeshRenderer>(true);
+    if (bodyTransform) m_hips = Ref<SceneObject>(bodyTransform->Find("Hips"));
     const skins::BodyMaterials dressed = skins::TakeBodyMaterials(m_meshRenderer.Get());
     m_clothes = dressed.clothes;
     m_pants = dressed.pants;

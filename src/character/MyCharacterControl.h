@@ -49,6 +49,7 @@ public:
     mp::Ref<mp::CharacterController> m_characterController;
     mp::Ref<mp::Animation> m_animation;
     mp::Ref<mp::SkinnedMeshRenderer> m_meshRenderer;
+    mp::Ref<mp::SceneObject> m_hips;  // the body's pelvis joint, squashed by a bump (the clips leave its scale)
 
     // Run state.
     mp::Vec3 m_currentDirection{0, 0, 0};  // velocity of this frame; y is always -10
@@ -134,6 +135,8 @@ public:
     void OnTriggerFood(mp::SceneObject& food);
     void UpdateCurBody(int foodValue);
     void SetScale(float fScale);
+    // The floating number of a change of the food value (called with the change that was made).
+    void ShowFoodChange(int delta);
 
     // Gold and slow floors.
     void OnTriggerGold(mp::SceneObject& gold);
@@ -216,4 +219,6 @@ private:
     void CrossFade(const char* clip);
     // Loses food on a hit, or dies when the food would not cover it.
     void HitCostingFood(mp::SceneObject* touched, const char* effect);
+    // The pieces of an obstacle about to be destroyed fly off (seen only).
+    void ShowRemains(mp::SceneObject* broken);
 };

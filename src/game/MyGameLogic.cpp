@@ -91,7 +91,9 @@ void MyGameLogic::UpdateGold(int nGold) {
 void MyGameLogic::ChangeStageFood(int value) {
     // Always the registered instance, whichever copy was asked.
     MyGameLogic* logic = Instance();
+    const int before = logic->m_curStageFood;
     logic->m_curStageFood = std::clamp(logic->m_curStageFood + value, 0, MAX_FOODVALUE);
     MyCharacterControl::Instance()->UpdateCurBody(logic->m_curStageFood);
+    MyCharacterControl::Instance()->ShowFoodChange(logic->m_curStageFood - before);
     MainUI::Instance()->UpdateFoodValue();
 }

@@ -256,7 +256,11 @@ int MainUI::StatusIndex(int food, bool angry) {
 
 void MainUI::UpdateFoodValue() {
     const int food = MyGameLogic::Instance()->m_curStageFood;
+    const float was = prgSize.x;
     prgSize.x = static_cast<float>(food) / 450.0f * FOOD_IMAGEWIDTH;
+    // The bar bounces with each change it shows: a bite pops it, a loss knocks it harder.
+    if (foodPanel && foodPanel->ActiveInHierarchy() && was != prgSize.x && !DOIsTweening(foodPanel->GetTransform()))
+        DOPunchScale(foodPanel->GetTransform(), Vec3(prgSize.x > was ? 0.22f : 0.35f) * Vec3(1, 1, 0), 0.3f, 6, 0.5f);
     if (foodPrgImage)
         if (auto* rect = foodPrgImage->GetComponent<RectTransform>()) rect->SetSizeDelta(prgSize);
     const bool angry = MyCharacterControl::Exists() && MyCharacterControl::Instance()->bAngry();

@@ -162,6 +162,26 @@ TEST_F(SceneRenderTest, CastersDropADarkBlobOnTheStaticGroundBelowAndOnlyThey) {
     EXPECT_EQ(brightness({-4, 0, -3}), 3 * 255) << "beyond the blob";
 }
 
+TEST_F(SceneRenderTest, AThinCasterOnItsEdgeStillDropsARoundedShadowAroundItsFoot) {
+    // A coin-like slab standing on edge, seen from straight above: its shadow must show on both of its thin
+    // sides, not as a line hidden under it that turns with it.
+    Camera* camera = AddCamera({0, 20, 0}, {90, 0, 0});
+    camera->clearFlags = CameraClearFlags::SolidColor;
+    camera->backgroundColor = Color::Black();
+    AddBox("Floor", {0, -0.5f, 0}, {40, 1, 40}, MakeMaterial(Color::White()));
+    MeshRenderer* slab = AddBox("Slab", {0, 0.5f, 0}, {1, 1, 0.1f}, MakeMaterial(kRed));
+    slab->castShadow = true;
+    const Pixels p = Frames(4);
+    auto brightness = [&](Vec3 world) {
+        const Vec3 v = camera->WorldToViewportPoint(world);
+        const Rgb c = At(p, v.x, v.y);
+        return c.r + c.g + c.b;
+    };
+    EXPECT_LT(brightness({0, 0, -0.25f}), 3 * 255 - 30) << "in front of the slab";
+    EXPECT_LT(brightness({0, 0, 0.25f}), 3 * 255 - 30) << "behind it";
+    EXPECT_EQ(brightness({0, 0, -1.2f}), 3 * 255) << "a snug shadow, not a wide smudge";
+}
+
 TEST_F(SceneRenderTest, OverlayCanvasImagesCoverTheSceneAtTheirPlace) {
     Camera* camera = AddCamera({0, 0, -10});
     camera->clearFlags = CameraClearFlags::SolidColor;

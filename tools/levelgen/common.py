@@ -6,6 +6,7 @@ import os
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..", "assets"))
 
 BOX = "Meshes/Primitives/Box"
+ROUNDED = "Meshes/Primitives/RoundedBox"
 CYLINDER = "Meshes/Primitives/Cylinder"
 SPHERE = "Meshes/Primitives/Sphere"
 CONE = "Meshes/Primitives/Cone"

@@ -13,7 +13,7 @@ Every obstacle leaves a way through for the largest runner (radius 0.6): a side 
 hammers, two halves that fall in turn so one side is always open while the runner passes.
 """
 import gold_floors_boxes as gfb
-from common import (BOX, CONE, ROAD_HALF, CYLINDER, SPHERE, arc_points, box_collider, material, mesh, obj, r, solid_box,
+from common import (BOX, CONE, ROAD_HALF, CYLINDER, ROUNDED, SPHERE, arc_points, box_collider, material, mesh, obj, r, solid_box,
                      visual, wall_segments, write)
 from gold_floors_boxes import coin_arc, coin_line
 
@@ -26,11 +26,20 @@ M = {}
 
 
 def materials():
-    M["floor"] = material("Materials/Level/Floor", "#F6F1E4")
+    # The road's slabs tile once per unit and a half: 6 x 18 pieces take the texture 2 x 6 times.
+    M["floor"] = material("Materials/Level/Floor", "#FFFFFF", texture="Textures/road", tiling=[2, 6])
+    M["floorTurn"] = material("Materials/Level/FloorTurn", "#FFFFFF", texture="Textures/road",
+                              tiling=[round((PIVOT + HALF) / 3, 3), round((PIVOT + HALF) / 3, 3)])
+    M["curb"] = material("Materials/Level/Curb", "#FFFFFF", texture="Textures/curb", tiling=[1, 4.5])
+    M["wallCapLeft"] = material("Materials/Level/WallCapLeft", "#FFC2D6")
+    M["wallCapRight"] = material("Materials/Level/WallCapRight", "#C4E7FF")
+    M["scenery"] = material("Materials/Props/Scenery", "#FFFFFF")
+    M["cloud"] = material("Materials/Props/Cloud", "#FFFFFF")
     M["floorStripe"] = material("Materials/Level/FloorStripe", "#FFD54F")
     M["wallLeft"] = material("Materials/Level/WallLeft", "#FF8FB1")
     M["wallRight"] = material("Materials/Level/WallRight", "#7CC8FF")
-    M["pillar"] = material("Materials/Level/Pillar", "#B0BEC5")
+    M["pillar"] = material("Materials/Level/Pillar", "#EBD8B8")
+    M["pillarBand"] = material("Materials/Level/PillarBand", "#C9A77C")
     M["dead1"] = material("Materials/Level/DeadBox1", "#E53935")
     M["spike"] = material("Materials/Level/Spike", "#ECEFF1")
     M["dead2"] = material("Materials/Level/DeadBox2", "#FF6F3C")
@@ -53,22 +62,78 @@ def trigger_road(center, size):
     return obj("Trigger_Road", position=center, tag="Trigger_Road", components=[box_collider(size, trigger=True)])
 
 
+SEA_TOP = -6.0  # the sea's surface below the road
+
+
 def side_walls(length, z=0.0, half=HALF, right_layer="CameraRay"):
-    """The left wall and the right wall (the one the runner's wall ray follows) of a straight stretch."""
+    """The left wall and the right wall (the one the runner's wall ray follows) of a straight stretch, each
+    with a light rounded cap (seen only; the wall's own box is its collider)."""
     x = half + WALL_T / 2
     return [solid_box("WallLeft", (-x, WALL_H / 2, z), (WALL_T, WALL_H, length), M["wallLeft"]),
-            solid_box("WallRight", (x, WALL_H / 2, z), (WALL_T, WALL_H, length), M["wallRight"], layer=right_layer)]
+            solid_box("WallRight", (x, WALL_H / 2, z), (WALL_T, WALL_H, length), M["wallRight"], layer=right_layer),
+            visual("WallCapLeft", ROUNDED, M["wallCapLeft"], position=(-x, WALL_H, z), scale=(WALL_T + 0.1, 0.16, length)),
+            visual("WallCapRight", ROUNDED, M["wallCapRight"], position=(x, WALL_H, z), scale=(WALL_T + 0.1, 0.16, length))]
 
 
-def straight_shell():
-    """Floor, side walls, a centre stripe and a support pillar of an ordinary piece."""
+def curbs(length, z=0.0, half=HALF):
+    """Red and white curbs lying along both edges of the road, inside the walls."""
+    x = half - 0.2
+    return [visual("CurbLeft", BOX, M["curb"], position=(-x, 0.012, z), scale=(0.4, 0.024, length)),
+            visual("CurbRight", BOX, M["curb"], position=(x, 0.012, z), scale=(0.4, 0.024, length))]
+
+
+def pillar(x, z, width):
+    """The support from the sea up to the road's underside, with a darker band where the waves wash it."""
+    top, bottom = -0.6, SEA_TOP - 0.2
+    return [visual("Pillar", CYLINDER, M["pillar"], position=(x, (top + bottom) / 2, z), scale=(width, top - bottom, width)),
+            visual("PillarBand", CYLINDER, M["pillarBand"], position=(x, SEA_TOP + 0.35, z), scale=(width + 0.25, 0.7, width + 0.25)),
+            visual("PillarFoot", CYLINDER, M["pillar"], position=(x, SEA_TOP + 0.05, z), scale=(width + 0.6, 0.2, width + 0.6))]
+
+
+def _rand(seed, i):
+    """A stable number in 0..1 from a name and an index (the scenery is the same at every generation)."""
+    h = 2166136261
+    for ch in f"{seed}/{i}":
+        h = ((h ^ ord(ch)) * 16777619) & 0xFFFFFFFF
+    return (h & 0xFFFFFF) / float(0x1000000)
+
+
+SCENERY = [("Island", "Meshes/Scenery/Island", 1.0, 1.7), ("Rocks", "Meshes/Scenery/Rocks", 0.8, 1.5),
+           ("Buoy", "Meshes/Scenery/Buoy", 1.0, 1.3), ("Boat", "Meshes/Scenery/Boat", 1.0, 1.4)]
+
+
+def scenery(seed):
+    """A few things on the sea on either side of a straight piece, well away from the road, and a cloud.
+    Only seen: no colliders, no shadows."""
+    items = []
+    for side in (-1, 1):
+        for k in range(2):
+            r = lambda j: _rand(seed, side * 10 + k * 3 + j)
+            if r(0) < 0.25:
+                continue
+            name, path, lo, hi = SCENERY[int(r(1) * len(SCENERY)) % len(SCENERY)]
+            x = side * (9 + 12 * r(2) + 8 * k)
+            z = -8 + 16 * r(3)
+            size = lo + (hi - lo) * r(4)
+            items.append(visual(f"{name}{'L' if side < 0 else 'R'}{k}", path, M["scenery"], position=(x, SEA_TOP, z),
+                                rotation=(0, 360 * r(5), 0), scale=(size, size, size)))
+    if _rand(seed, 99) < 0.6:
+        side = -1 if _rand(seed, 98) < 0.5 else 1
+        size = 2.5 + 2 * _rand(seed, 97)
+        items.append(visual("Cloud", "Meshes/Scenery/Cloud", M["cloud"], position=(side * (18 + 14 * _rand(seed, 96)), 14 + 8 * _rand(seed, 95), 0),
+                            rotation=(0, 40 * _rand(seed, 94) - 20, 0), scale=(size, size * 0.8, size)))
+    return obj("Scenery", children=items)
+
+
+def straight_shell(seed="road"):
+    """Floor with curbs, side walls, a centre stripe, a support pillar and the scenery round an ordinary piece."""
     parts = [
         solid_box("Floor", (0, -0.3, 0), (2 * HALF, 0.6, 18), M["floor"]),
         visual("StripeA", BOX, M["floorStripe"], position=(0, 0.005, -4.5), scale=(0.35, 0.02, 6)),
         visual("StripeB", BOX, M["floorStripe"], position=(0, 0.005, 4.5), scale=(0.35, 0.02, 6)),
-    ] + side_walls(18) + [
-        visual("Pillar", CYLINDER, M["pillar"], position=(0, -3.6, 0), scale=(2.2, 3, 2.2)),
+    ] + curbs(18) + side_walls(18) + pillar(0, 0, 2.2) + [
         trigger_road((0, 1.5, 0), (2 * HALF, 3, 18)),
+        scenery(seed),
     ]
     return parts
 
@@ -79,7 +144,7 @@ def food(name, x, z, value=10):
 
 def piece(group, road, elements, description):
     write(f"Elements/Roads/Group_{group}/Road_{road}.json",
-          obj(f"Road_{road}", components=[], children=straight_shell() + [obj("Elements", children=elements)]))
+          obj(f"Road_{road}", components=[], children=straight_shell(f"{group}-{road}") + [obj("Elements", children=elements)]))
     return description
 
 
@@ -114,10 +179,10 @@ def turn_piece(side):
     outer_layer = None if s > 0 else "CameraRay"
     outer_mat = M["wallLeft"] if s > 0 else M["wallRight"]
     children = [
-        solid_box("Floor", (floor_center_x, -0.3, outer_r / 2), (outer_r, 0.6, outer_r), M["floor"]),
+        solid_box("Floor", (floor_center_x, -0.3, outer_r / 2), (outer_r, 0.6, outer_r), M["floorTurn"]),
         obj("OuterWall", children=wall_segments("Outer", outer, WALL_H, WALL_T, outer_mat, layer=outer_layer)),
         inner, inner_model,
-        visual("Pillar", CYLINDER, M["pillar"], position=(floor_center_x, -3.6, outer_r / 2), scale=(2.6, 3, 2.6)),
+    ] + pillar(floor_center_x, outer_r / 2, 2.6) + [
         trigger_road((floor_center_x, 1.5, outer_r / 2), (outer_r, 3, outer_r)),
     ]
     road = "R" if s > 0 else "L"
@@ -236,12 +301,71 @@ def burst(name, start, end, count=24, speed=(3, 6), life=(0.5, 0.9), size=(0.35,
         "spread": spread, "startColor": start, "endColor": end, "shapeRadius": 0.3, "destroyWhenDone": True}]))
 
 
+SHARD = "Meshes/Effects/Shard"
+STAR = "Meshes/Effects/Star"
+SPARKLE = "Particles/sparkle"
+FLASH = "Particles/burst"
+# Hit effects are shown 2.5 above the runner's feet: their pieces start at its chest and land on the road.
+HIT_HEIGHT = 2.5
+
+
+def particles(name, start, end, count, speed, life, size, gravity=0.0, spread=70, position=(0, 0, 0), texture=None,
+              radius=0.3, drag=0.0, destroy=True):
+    c = {"type": "ParticleEmitter", "burstCount": count, "duration": 0.05, "speedMin": speed[0], "speedMax": speed[1],
+         "lifetimeMin": life[0], "lifetimeMax": life[1], "startSize": size[0], "endSize": size[1], "gravity": gravity,
+         "spread": spread, "startColor": start, "endColor": end, "shapeRadius": radius, "drag": drag,
+         "destroyWhenDone": destroy}
+    if texture:
+        c["texture"] = texture
+    return obj(name, position=position, components=[c])
+
+
+def debris(meshes, materials, count, size, speed, life=1.1, spread=75, center=(0, -1.3, 0), ground=-HIT_HEIGHT, spin=600,
+           radius=0.45, gravity=18):
+    return {"type": "Debris", "meshes": meshes, "materials": materials, "count": count, "sizeMin": size[0],
+            "sizeMax": size[1], "speedMin": speed[0], "speedMax": speed[1], "spread": spread, "center": list(center),
+            "groundOffset": ground, "lifetime": life, "spin": spin, "shapeRadius": radius, "gravity": gravity,
+            "bounce": 0.35, "destroyWhenDone": True}
+
+
+def smash(name, meshes, materials, spark_colour, dust_colour="#FFFFFFD0"):
+    """An obstacle breaking: chunks in its colours that fly, tumble and land, a white flash, sparks and dust.
+    The chunks live longest, so the root (their emitter) outlives its children."""
+    write(f"Effects/{name}.json", obj(name, components=[
+        debris(meshes, materials, count=16, size=(0.16, 0.42), speed=(4.5, 8.5))], children=[
+        particles("Flash", "#FFFFFFF0", "#FFF3C000", 1, (0, 0), (0.16, 0.16), (1.6, 3.0), position=(0, -1.2, 0),
+                  texture=FLASH, radius=0),
+        particles("Sparks", spark_colour, "#FF6F0000", 14, (6, 10), (0.2, 0.38), (0.28, 0.04), gravity=12, spread=85,
+                  position=(0, -1.2, 0), texture=SPARKLE),
+        particles("Dust", dust_colour, "#FFFFFF00", 9, (1.0, 2.4), (0.45, 0.75), (0.7, 1.5), gravity=-1.0, spread=90,
+                  position=(0, -2.1, 0), radius=0.6, drag=1.5),
+    ]))
+
+
 def effects():
-    burst("chishiwu", "#B2FF59", "#FFEB3B00", count=14, speed=(1.5, 3), life=(0.3, 0.6), size=(0.25, 0.05), gravity=2, spread=60)
-    burst("broken_red", "#E53935", "#FF8A8000")
-    burst("broken_blue", "#1E88E5", "#90CAF900")
-    burst("broken_green", "#43A047", "#A5D6A700")
-    burst("broken_black", "#37474F", "#FFCA2800")
+    # Eating: a warm pop round the mouth: gold sparkles and little stars, a soft glow, crumbs that fall away.
+    write("Effects/chishiwu.json", obj("chishiwu", components=[{
+        "type": "ParticleEmitter", "burstCount": 9, "duration": 0.05, "speedMin": 1.6, "speedMax": 3.0,
+        "lifetimeMin": 0.35, "lifetimeMax": 0.6, "startSize": 0.42, "endSize": 0.06, "gravity": -1.5, "spread": 80,
+        "startColor": "#FFE680", "endColor": "#FF9A3C00", "shapeRadius": 0.35, "drag": 1.0, "texture": SPARKLE,
+        "destroyWhenDone": True}], children=[
+        particles("Glow", "#FFF1B0B0", "#FFC06000", 1, (0, 0), (0.22, 0.22), (0.9, 1.6), position=(0, -0.25, 0.2), radius=0),
+        particles("PinkSparkles", "#FF7FB0", "#FF4F8A00", 3, (1.2, 2.0), (0.4, 0.55), (0.3, 0.12), gravity=-2.5, spread=50,
+                  texture=SPARKLE, radius=0.25),
+        obj("Crumbs", position=(0, -0.3, 0.25), components=[
+            debris([SHARD, STAR], ["Materials/Effects/Orange", "Materials/Effects/Yellow"], count=6, size=(0.06, 0.11),
+                   speed=(1.8, 3.2), life=0.5, spread=70, center=(0, 0, 0), ground=-1.5, spin=720, radius=0.15, gravity=14)]),
+    ]))
+    smash("broken_red", [SHARD, SHARD, CONE], [M["dead1"], M["dead2"], M["spike"], M["dead2Band"]], "#FFE082")
+    smash("broken_blue", [SHARD, SHARD, SHARD], [M["rotate"], M["rotateHub"], M["rotate"], "Materials/Effects/White"], "#B3E5FC")
+    smash("broken_green", [BOX, SHARD], [M["board"], M["boardEdge"]], "#DCEDC8")
+    smash("broken_black", [SHARD, BOX], [M["lift"], M["liftStripe"]], "#FFE082", dust_colour="#E0E0E0D0")
+    # A runner stopped by a board: a few stars where it bumps.
+    write("Effects/bump.json", obj("bump", components=[{
+        "type": "ParticleEmitter", "burstCount": 5, "duration": 0.05, "speedMin": 1.5, "speedMax": 2.6,
+        "lifetimeMin": 0.3, "lifetimeMax": 0.45, "startSize": 0.36, "endSize": 0.08, "gravity": 2, "spread": 60,
+        "startColor": "#FFF59D", "endColor": "#FFB30000", "shapeRadius": 0.2, "texture": SPARKLE,
+        "destroyWhenDone": True}]))
     gfb.effects(burst)
     # Fireworks loop while shown; the finish area keeps them.
     write("Effects/Fireworks.json", obj("Fireworks", components=[{

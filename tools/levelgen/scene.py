@@ -282,19 +282,17 @@ def finish_area():
     # is full) when it counts as at the end.
     end_plant = obj("EndPlant", tag="EndPlant", components=[box_collider((road_w, 3, 2), (0, 1.5, -6), trigger=True)], children=[
         solid_box("Floor", (0, -0.3, 0), (road_w, 0.6, 18), floor),
-    ] + roads.side_walls(18) + [
+    ] + roads.curbs(18) + roads.side_walls(18) + [
         # The arch stands over the end trigger, its legs outside the walls.
         visual("ArchL", BOX, arch, position=(-(road_w / 2 + 0.8), 2.6, -6), scale=(0.6, 5.2, 0.6)),
         visual("ArchR", BOX, arch, position=(road_w / 2 + 0.8, 2.6, -6), scale=(0.6, 5.2, 0.6)),
         visual("ArchTop", BOX, arch, position=(0, 5.4, -6), scale=(road_w + 2.2, 0.8, 0.8)),
-        visual("Pillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 0), scale=(2.2, 3, 2.2)),
-    ])
+    ] + roads.pillar(0, 0, 2.2))
     finish_plant = obj("FinishPlant", children=[
         solid_box("Floor", (0, -0.3, 2), (12, 0.6, 18), floor),
         visual("Ring", CYLINDER, ring, position=(0, 0.02, 5), scale=(7, 0.02, 7)),
         solid_box("WallBack", (0, roads.WALL_H / 2, 11.25), (12.5, roads.WALL_H, 0.5), wall_l),
-    ] + roads.side_walls(18, 2, half=6.0, right_layer=None) + [
-        visual("Pillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 2), scale=(3.2, 3, 3.2)),
+    ] + roads.side_walls(18, 2, half=6.0, right_layer=None) + roads.pillar(0, 2, 3.2) + [
         obj("SandBgPoint", position=(0, 0, 6)),
         finish.sandbag(),
         finish.lamp_column(),
@@ -306,19 +304,21 @@ def finish_area():
 
 
 def scene():
-    start = material("Materials/Level/StartPad", "#FFE082")
-    sea = material("Materials/Level/Sea", "#6EC6FF")
+    start = material("Materials/Level/StartPad", "#FFE9A8", texture="Textures/road", tiling=[2, 6])
+    sea = material("Materials/Level/Sea", "#FFFFFF", texture="Textures/sea", tiling=[70, 70])
     end_plant, finish_plant = finish_area()
     objects = [
         obj("GameLogic", components=[{"type": "MyGameLogic", "dump": "logic"}, {"type": "MyGameConfigs"}, {"type": "TimerManager"}]),
         obj("Environment", children=[
-            visual("Sea", BOX, sea, position=(0, -6.5, 60), scale=(600, 1, 600)),
+            # The sea drifts slowly, one tile of its texture every half minute or so.
+            obj("Sea", position=(0, roads.SEA_TOP, 60), scale=(700, 1, 700), components=[
+                {"type": "MeshRenderer", "mesh": "Meshes/Primitives/Quad", "materials": [sea], "castShadow": False,
+                 "receiveShadow": False},
+                {"type": "TextureScroller", "speed": [0.012, 0.03]}]),
             # The first road piece starts 9 units past the start point (pieces are centred on their place).
             solid_box("StartPad", (0, -0.3, 0), (2 * roads.HALF, 0.6, 18), start),
             solid_box("StartBack", (0, roads.WALL_H / 2, -9.25), (2 * roads.HALF + 1, roads.WALL_H, 0.5), roads.M["wallLeft"]),
-        ] + roads.side_walls(18) + [
-            visual("StartPillar", CYLINDER, material("Materials/Level/Pillar", "#B0BEC5"), position=(0, -3.6, 0), scale=(2.2, 3, 2.2)),
-        ]),
+        ] + roads.curbs(18) + roads.side_walls(18) + roads.pillar(0, 0, 2.2)),
         obj("GameStage", components=[{
             "type": "MyGameStage", "dump": "stage", "endPlant": "/EndPlant", "finishPlant": "/FinishPlant",
             "sandBgPoint": "/FinishPlant/SandBgPoint", "lihuaEffect1": "/FinishPlant/Lihua1", "lihuaEffect2": "/FinishPlant/Lihua2"}]),

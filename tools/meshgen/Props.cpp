@@ -224,6 +224,101 @@ Mesh Shard() {
     return m;
 }
 
+// ---- scenery: islands, palms, rocks, buoys, boats and clouds round the road, all painted per vertex ----------
+
+// A palm: a curved trunk of stacked rings and a crown of drooping leaves, its foot at the origin.
+void AddPalm(Painter& b, int trunk, int ring, int leaf, int nut, const Mat4& at, float height, float lean) {
+    std::vector<Vec3> path;
+    std::vector<float> radii;
+    for (int k = 0; k <= 6; ++k) {
+        const float t = float(k) / 6;
+        path.emplace_back(lean * t * t, height * t, 0);
+        radii.push_back(0.16f - 0.07f * t);
+    }
+    // The trunk in two browns, ring by ring, so it reads as a palm's without extra rings of its own.
+    for (int k = 0; k < 6; ++k)
+        b.Add(Tube({path[static_cast<size_t>(k)], path[static_cast<size_t>(k + 1)]}, {radii[static_cast<size_t>(k)], radii[static_cast<size_t>(k + 1)] + 0.02f}, 7, 1),
+              k % 2 ? ring : trunk, at);
+    const Vec3 top = path.back();
+    for (int k = 0; k < 7; ++k) {
+        const float a = Deg(360.0f / 7 * float(k) + 11 * Jitter(k, 21));
+        const Vec3 dir(std::sin(a), 0, std::cos(a));
+        const float yaw = a * 180 / kPi;
+        // Each frond in two flat parts, the outer one drooping further.
+        b.Add(Ellipsoid({0.2f, 0.035f, 0.55f}, 6, 3), leaf, at * Place(top + dir * 0.5f + Vec3(0, -0.05f, 0), {18, yaw, 0}));
+        b.Add(Ellipsoid({0.15f, 0.03f, 0.42f}, 6, 3), leaf, at * Place(top + dir * 1.2f + Vec3(0, -0.38f, 0), {48, yaw, 0}));
+    }
+    for (int k = 0; k < 3; ++k) {
+        const float a = Deg(120.0f * float(k));
+        b.Add(Ellipsoid(Vec3(0.09f), 6, 4), nut, at * Place(top + Vec3(0.1f * std::sin(a), -0.1f, 0.1f * std::cos(a))));
+    }
+}
+
+Model Island() {
+    enum { Sand, Grass, Trunk, Ring, Leaf, Nut, Rock, Foam };
+    Painter b({Hex(0xF6D88E), Hex(0x6FD35B), Hex(0x9A6A3C), Hex(0x7D5330), Hex(0x3FBF4F), Hex(0x7A4A22), Hex(0xA7A2B5),
+               Hex(0xFFFFFF)});
+    // A low sandy mound with a grassy top, sitting in a ring of foam.
+    b.Add(*Primitives::Lathe({{0, -0.3f}, {2.6f, -0.3f}, {2.5f, 0.05f}, {2.1f, 0.35f}, {1.4f, 0.62f}, {0.6f, 0.75f}, {0, 0.78f}}, 14), Sand);
+    b.Add(*Primitives::Lathe({{0, 0.6f}, {1.35f, 0.6f}, {1.3f, 0.7f}, {0.8f, 0.86f}, {0, 0.9f}}, 12), Grass, Place({0.3f, 0, -0.2f}));
+    b.Add(Torus(2.7f, 0.12f, 20, 4), Foam, Place({0, -0.02f, 0}, {}, {1, 0.4f, 1}));
+    AddPalm(b, Trunk, Ring, Leaf, Nut, Place({0.2f, 0.8f, -0.1f}), 3.2f, 0.7f);
+    AddPalm(b, Trunk, Ring, Leaf, Nut, Place({-0.7f, 0.7f, 0.6f}, {0, 140, 0}), 2.4f, 0.5f);
+    b.Add(Ellipsoid({0.5f, 0.35f, 0.45f}, 8, 5), Rock, Place({1.7f, 0.25f, 0.9f}, {10, 30, 0}));
+    return Make("Meshes/Scenery/Island", b.b, {"Materials/Props/Scenery"});
+}
+
+Model Rocks() {
+    enum { Rock, Dark, Foam };
+    Painter b({Hex(0xB3AEC2), Hex(0x8E88A3), Hex(0xFFFFFF)});
+    b.Add(Ellipsoid({1.0f, 0.9f, 0.85f}, 9, 6), Rock, Place({0, 0.3f, 0}, {8, 20, 4}));
+    b.Add(Ellipsoid({0.6f, 0.55f, 0.5f}, 8, 5), Dark, Place({1.0f, 0.1f, 0.5f}, {-6, 60, 10}));
+    b.Add(Ellipsoid({0.4f, 0.3f, 0.4f}, 7, 4), Rock, Place({-0.9f, 0.0f, 0.6f}));
+    b.Add(Torus(1.4f, 0.1f, 22, 4), Foam, Place({0.2f, -0.02f, 0.2f}, {}, {1.1f, 0.4f, 0.9f}));
+    return Make("Meshes/Scenery/Rocks", b.b, {"Materials/Props/Scenery"});
+}
+
+Model Buoy() {
+    enum { Red, White, Dark };
+    Painter b({Hex(0xFF4B4B), Hex(0xFFFFFF), Hex(0x3A3F4A)});
+    b.Add(*Primitives::Lathe({{0, -0.3f}, {0.55f, -0.3f}, {0.6f, 0.0f}, {0.45f, 0.25f}, {0, 0.3f}}, 14), Red);
+    b.Add(*Primitives::Cylinder(0.3f, 0.5f, 12), White, Place({0, 0.55f, 0}));
+    b.Add(*Primitives::Cone(0.32f, 0.5f, 12), Red, Place({0, 1.05f, 0}));
+    b.Add(Ellipsoid(Vec3(0.1f), 6, 4), Dark, Place({0, 1.35f, 0}));
+    return Make("Meshes/Scenery/Buoy", b.b, {"Materials/Props/Scenery"});
+}
+
+Model Boat() {
+    enum { Hull, Stripe, Deck, Mast, Sail, Flag };
+    Painter b({Hex(0xFFFFFF), Hex(0x2F80ED), Hex(0xC98B4E), Hex(0x8B5A2B), Hex(0xFFF6E8), Hex(0xFF4B4B)});
+    // The hull: a boat-shaped loft, pointed at +Z.
+    b.Add(Loft(16, 6, [](float a, float t) {
+              const float y = -0.35f + 0.7f * t;
+              const float w = 0.7f * std::sqrt(std::max(0.0f, std::sin(kPi * std::min(1.0f, 0.2f + t * 0.8f))));
+              const float s = std::sin(a), c = std::cos(a);
+              const float len = c > 0 ? 2.0f : 1.4f;
+              if (t <= 0) return Vec3(0, -0.35f, 0);
+              if (t >= 1) return Vec3(0, 0.35f, 0);
+              return Vec3(w * s * (0.6f + 0.4f * t), y, len * c * (0.5f + 0.5f * t));
+          }),
+          Hull);
+    b.Add(*Primitives::Box({1.1f, 0.06f, 2.6f}), Deck, Place({0, 0.34f, -0.1f}));
+    b.Add(*Primitives::Box({1.16f, 0.1f, 2.9f}), Stripe, Place({0, 0.18f, -0.05f}));
+    b.Add(*Primitives::Cylinder(0.05f, 3.0f, 6), Mast, Place({0, 1.85f, 0.2f}));
+    b.Add(Extrude({{0, 0}, {1.3f, 0.1f}, {0, 2.5f}}, 0.04f, 0.0f), Sail, Place({0.03f, 0.5f, 0.15f}, {0, 90, 0}));
+    b.Add(Extrude({{0, 0}, {0.4f, 0.12f}, {0, 0.24f}}, 0.03f, 0.0f), Flag, Place({0, 3.2f, 0.2f}, {0, -90, 0}));
+    return Make("Meshes/Scenery/Boat", b.b, {"Materials/Props/Scenery"});
+}
+
+Model Cloud() {
+    enum { White, Shade };
+    Painter b({Hex(0xFFFFFF), Hex(0xE6F0FA)});
+    const Vec3 puffs[] = {{0, 0, 0}, {1.3f, -0.2f, 0.2f}, {-1.3f, -0.25f, -0.1f}, {0.5f, 0.5f, 0}, {-0.6f, 0.35f, 0.1f}, {2.3f, -0.45f, 0}};
+    const float sizes[] = {1.2f, 0.95f, 0.9f, 0.85f, 0.8f, 0.6f};
+    for (int k = 0; k < 6; ++k) b.Add(Ellipsoid(Vec3(sizes[k], sizes[k] * 0.8f, sizes[k] * 0.85f), 9, 5), k < 4 ? White : Shade, Place(puffs[k]));
+    return Make("Meshes/Scenery/Cloud", b.b, {"Materials/Props/Cloud"});
+}
+
 } // namespace
 
 std::vector<Model> PropModels() {
@@ -243,6 +338,11 @@ std::vector<Model> PropModels() {
     out.push_back(Apple());
     out.push_back(Pizza());
     out.push_back(Coin());
+    out.push_back(Island());
+    out.push_back(Rocks());
+    out.push_back(Buoy());
+    out.push_back(Boat());
+    out.push_back(Cloud());
 
     out.push_back(Single("Meshes/Effects/Star", Extrude(StarOutline(5, 0.5f, 0.22f), 0.16f, 0.04f)));
     out.push_back(Single("Meshes/Effects/Heart", Extrude(HeartOutline(1.0f), 0.2f, 0.05f)));

@@ -1,4 +1,5 @@
-// The skin patterns (solid, stripes, dots, checks, plaid, camo, zigzag, stars, rainbow) and the goo floor.
+// The skin patterns (solid, stripes, dots, checks, plaid, camo, zigzag, stars, rainbow), the goo floor, the road,
+// its curbs and the sea.
 #include "Patterns.h"
 
 #include <algorithm>
@@ -210,6 +211,53 @@ Color gooAt(double u, double v) {
   return c;
 }
 
+// The road: big pale paving slabs (two by two per tile of the texture), each its own faint shade, with soft
+// grout joints and a fine speckle so the surface reads at any distance.
+Color roadAt(double u, double v) {
+  const Color slab = hex(0xF3EDE1), warm = hex(0xEAD9C2), cool = hex(0xE4E2EC), grout = hex(0xC9BBA6);
+  const int cells = 2;
+  const double x = u * cells, y = v * cells;
+  const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+  // Each row of slabs is shifted by half a slab, like laid paving.
+  const double sx = x + (wrap(j, cells) == 1 ? 0.5 : 0.0);
+  const int si = static_cast<int>(std::floor(sx));
+  const double tone = hash01(wrap(si, cells), wrap(j, cells), 41);
+  Color c = mix(mix(slab, warm, smooth(0.55, 1.0, tone)), cool, smooth(0.45, 0.0, tone) * 0.6);
+  const double speck = fbm(u, v, 32, 3, 43);
+  c = scale(c, 0.97 + 0.06 * speck);
+  // Joints: a darker line at each slab's edge with a light bevel just inside it.
+  const double fx = frac(sx), fy = frac(y);
+  const double edge = std::min({fx, 1 - fx, fy, 1 - fy});
+  c = mix(c, scale(c, 1.04), smooth(0.06, 0.025, edge) * 0.8);
+  c = mix(c, grout, smooth(0.022, 0.008, edge));
+  return c;
+}
+
+// Curb along the road's edges: bold red and white blocks along v, rounded at their ends.
+Color curbAt(double u, double v) {
+  const Color red = hex(0xFF4B5C), white = hex(0xFFF8F0), shade = hex(0xD93A4A);
+  const double t = frac(v * 4);
+  Color c = t < 0.5 ? red : white;
+  const double d = std::min(std::abs(t - 0.0), std::min(std::abs(t - 0.5), std::abs(t - 1.0)));
+  c = mix(c, t < 0.5 ? shade : hex(0xE9E1DA), smooth(0.03, 0.0, d) * 0.7);
+  // Light on the rounded top, darker toward the sides.
+  return scale(c, 0.9 + 0.12 * std::sin(kPi * u));
+}
+
+// The sea: deep blue with lighter swells and bright crests, scrolled by the game so it moves.
+Color seaAt(double u, double v) {
+  const Color deep = hex(0x2F8FD8), mid = hex(0x4CB2EE), light = hex(0x8EDBFF), foam = hex(0xE8FBFF);
+  const double warp = 0.08 * std::sin(2 * kPi * (u * 2 + 0.3)) + 0.05 * (fbm(u, v, 4, 2, 61) - 0.5);
+  const double swell = 0.5 + 0.5 * std::sin(2 * kPi * (v * 3 + warp + 0.15 * std::sin(2 * kPi * u)));
+  Color c = mix(deep, mid, smooth(0.2, 0.9, swell));
+  const double ripple = fbm(u + 0.13 * swell, v, 8, 3, 67);
+  c = mix(c, light, smooth(0.62, 0.8, ripple) * 0.55);
+  // Little foam glints on the crests.
+  const double glint = fbm(u, v, 16, 2, 71);
+  if (swell > 0.82) c = mix(c, foam, smooth(0.68, 0.8, glint) * smooth(0.82, 0.95, swell));
+  return c;
+}
+
 struct Entry {
   TextureInfo info;
   Pattern pattern;
@@ -257,6 +305,10 @@ const std::vector<Entry>& entries() {
     add("Skins/shoes_8", knit(stars(hex(0xE8333A), hex(0xFFE14D), 4, 0.42)));
     // Floor of the slow strips; the game scrolls it along v.
     add("Textures/slow_floor", gooAt);
+    // The world: road slabs, the curbs along its edges and the sea.
+    add("Textures/road", roadAt, 512);
+    add("Textures/curb", curbAt, 128);
+    add("Textures/sea", seaAt, 256);
     return e;
   }();
   return list;

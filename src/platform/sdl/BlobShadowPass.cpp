@@ -15,7 +15,13 @@
 namespace mp {
 namespace {
 constexpr float kLift = 0.02f;         // above the ground, against depth fighting
-constexpr float kSpread = 1.6f;  // disc size relative to the caster's footprint: a little wider, so it shows around it
+constexpr float kSpread = 1.6f;         // disc size against the footprint of a lifted caster: it shows around it
+constexpr float kContactSpread = 1.3f;  // ... and of one standing on the ground: snug round its foot
+constexpr float kContactHeight = 0.3f;  // how far above the ground a caster still counts as standing on it
+constexpr float kContactDarkening = 0.35f;
+constexpr float kLiftGrowth = 0.3f;     // a lifted caster's disc widens (and fades) as it rises
+constexpr float kMinorShare = 1.0f;     // a thin caster's disc is round (a spinning coin must not drop a streak)
+constexpr float kMinorFloor = 0.35f;    // ... up to this narrow side, so long bars keep long shadows
 constexpr float kStepTolerance = 0.25f;  // of the caster's height: how far it may sink into its ground
 } // namespace
 
@@ -36,15 +42,23 @@ void BlobShadowPass::Place(const ShadowCaster& c, std::vector<Blob>& out) const 
     const float above = std::max(0.0f, c.world.min.y - ground);
     if (above >= env.shadowFadeHeight) return;
     const float fade = 1 - above / env.shadowFadeHeight;
-    const float strength = env.shadowStrength * fade;
+    // Standing on the ground: a tight, dark contact shadow just round the foot of it. Lifted: wider and
+    // fainter the higher it is.
+    const float contact = 1 - std::min(above / kContactHeight, 1.0f);
+    const float strength = env.shadowStrength * fade * (1 + kContactDarkening * contact);
     // The footprint: the two longest of the box's half axes seen from above.
     const Vec3 half = c.local.Size() * 0.5f;
     std::array<Vec2, 3> axes;
     for (int i = 0; i < 3; ++i) axes[i] = Vec2(c.model[i].x, c.model[i].z) * half[i];
     std::sort(axes.begin(), axes.end(), [](const Vec2& a, const Vec2& b) { return glm::dot(a, a) > glm::dot(b, b); });
-    const float grow = kSpread * (1 + 0.3f * (1 - fade));
-    const Vec2 a = axes[0] * grow, b = axes[1] * grow;
-    if (glm::dot(a, a) < 1e-8f) return;
+    const float major = glm::length(axes[0]);
+    if (major < 1e-4f) return;
+    // A thin caster (a coin on its edge) still drops a round-ish shadow, not a streak that turns with it.
+    const float minor = std::max(glm::length(axes[1]), std::min(kMinorShare * major, kMinorFloor));
+    const Vec2 majorDir = axes[0] / major;
+    const float lifted = kSpread * (1 + kLiftGrowth * (1 - fade));
+    const float grow = lifted + (kContactSpread - lifted) * contact;
+    const Vec2 a = majorDir * (major * grow), b = Vec2(-majorDir.y, majorDir.x) * (minor * grow);
     const Vec2 mid{center.x, center.z};
     const float y = ground + kLift;
     Blob blob{c.layer, {}, {}};
