@@ -222,6 +222,89 @@ TEST_F(RaycastTest, ShapeChangesAndSwitchesTakeEffectAtOnce) {
     EXPECT_EQ(physics.ColliderCount(), 0u);
 }
 
+// Two boxes whose tops lie at the very same place (a slow floor laid flush on a road floor): a ray or a
+// sweep straight down meets both at exactly the same distance. The one registered first must win, however
+// the broadphase tree came to be shaped (here: by other colliders before, between and after the pair, all
+// in one sync or arriving one by one).
+struct FlushCase {
+    const char* name;
+    bool roadFirst;
+    int fillersBefore, fillersBetween, fillersAfter;
+    bool syncEach;  // bring each collider in on its own
+};
+
+class FlushTieTest : public RaycastTest, public ::testing::WithParamInterface<FlushCase> {
+protected:
+    void Filler(int n) {
+        for (int i = 0; i < n; ++i) {
+            // Spread along a road-like line on both sides, so the pair lands deep or shallow in the tree.
+            const float z = static_cast<float>((i * 37) % 61) * 3.0f - 90.0f;
+            Box("Filler" + std::to_string(i), {static_cast<float>(i % 5) * 4.0f - 8.0f, -3.0f, z}, {1, 1, 1});
+            if (GetParam().syncEach) physics.SyncTransforms();
+        }
+    }
+    void Pair() {
+        const FlushCase& c = GetParam();
+        Filler(c.fillersBefore);
+        for (int k = 0; k < 2; ++k) {
+            const bool road = (k == 0) == c.roadFirst;
+            Box(road ? "Road" : "SlowFloor", {0, 0, 0}, {2, 1, 2});
+            if (c.syncEach) physics.SyncTransforms();
+            if (k == 0) Filler(c.fillersBetween);
+        }
+        Filler(c.fillersAfter);
+    }
+    const char* Expected() const { return GetParam().roadFirst ? "Road" : "SlowFloor"; }
+};
+
+TEST_P(FlushTieTest, TheColliderRegisteredFirstWinsAnExactTie) {
+    Pair();
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast({0, 5, 0}, {0, -1, 0}, 10, Layers::kEverything, hit));
+    EXPECT_FLOAT_EQ(hit.point.y, 0.5f);
+    EXPECT_EQ(hit.gameObject->Name(), Expected()) << "ray";
+
+    SceneObject* runner = world.CreateObject("Runner");
+    runner->GetTransform().SetPosition({0, 2, 0});
+    auto* controller = runner->AddComponent<CharacterController>();
+    controller->SetRadius(0.3f);
+    controller->SetHeight(1.0f);
+    auto* log = runner->AddComponent<HitLog>();
+    controller->Move({0, -3, 0});
+    ASSERT_FALSE(log->hits.empty());
+    EXPECT_EQ(log->hits.front().name, Expected()) << "sweep";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, FlushTieTest,
+    ::testing::Values(FlushCase{"RoadAlone", true, 0, 0, 0, false}, FlushCase{"SlowAlone", false, 0, 0, 0, false},
+                      FlushCase{"RoadAfterMany", true, 40, 0, 0, false}, FlushCase{"SlowAfterMany", false, 40, 0, 0, false},
+                      FlushCase{"RoadAmongMany", true, 13, 29, 17, false}, FlushCase{"SlowAmongMany", false, 13, 29, 17, false},
+                      FlushCase{"RoadOneByOne", true, 9, 21, 30, true}, FlushCase{"SlowOneByOne", false, 9, 21, 30, true},
+                      FlushCase{"RoadBeforeMany", true, 0, 3, 60, false}, FlushCase{"SlowBeforeMany", false, 0, 3, 60, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stage's worth of colliders built in one go (inserted into the broadphase together) are each found
+// where they stand, and so are those that came one by one before them.
+TEST_F(RaycastTest, CollidersBuiltTogetherAreEachFoundWhereTheyStand) {
+    for (int i = 0; i < 8; ++i) {
+        Box("Early" + std::to_string(i), {static_cast<float>(i) * 3.0f, 0, -10}, {1, 1, 1});
+        physics.SyncTransforms();
+    }
+    for (int i = 0; i < 300; ++i) Box("Piece" + std::to_string(i), {static_cast<float>(i % 20) * 3.0f, 0, static_cast<float>(i / 20) * 3.0f}, {1, 1, 1});
+    RaycastHit hit;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(physics.Raycast({static_cast<float>(i) * 3.0f, 5, -10}, {0, -1, 0}, 10, Layers::kEverything, hit));
+        EXPECT_EQ(hit.gameObject->Name(), "Early" + std::to_string(i));
+    }
+    for (int i = 0; i < 300; ++i) {
+        const Vec3 top{static_cast<float>(i % 20) * 3.0f, 5, static_cast<float>(i / 20) * 3.0f};
+        ASSERT_TRUE(physics.Raycast(top, {0, -1, 0}, 10, Layers::kEverything, hit)) << i;
+        EXPECT_EQ(hit.gameObject->Name(), "Piece" + std::to_string(i));
+        EXPECT_EQ(physics.OverlapBox(top - Vec3(0, 5, 0), Vec3(0.4f), Layers::kEverything).size(), 1u) << i;
+    }
+}
+
 } // namespace
 } // namespace mp::test
 

@@ -162,7 +162,6 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase bodyBroadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics;
-    size_t optimizedCount = 0;  // colliders when the trees were last rebuilt
 
     std::vector<std::unique_ptr<detail::ColliderProxy>> entries;
     std::unordered_map<const Transform*, std::unique_ptr<detail::TransformWatch>> watches;
@@ -213,13 +212,14 @@ private:
     void BuildShape(detail::ColliderProxy& proxy);
     void Pose(detail::ColliderProxy& proxy);
     void Insert(detail::ColliderProxy& proxy);
+    void Insert(detail::ColliderProxy& proxy, const btTransform& pose);
+    void InsertAll(const std::vector<detail::ColliderProxy*>& fresh);
     void Withdraw(detail::ColliderProxy& proxy);
-    void Refresh(detail::ColliderProxy& proxy);
+    bool Refresh(detail::ColliderProxy& proxy);  // false: still to be inserted
     void Queue(detail::ColliderProxy& proxy);  // for the next sync: inserted or rebuilt
     void Follow(detail::ColliderProxy& proxy);
     void Unfollow(detail::ColliderProxy& proxy);
     bool NeedsSolid(const detail::ColliderProxy& proxy) const { return !proxy.trigger && !proxy.body; }
-    void MaintainTrees();
     detail::BodyRecord* FindBody(const detail::ColliderProxy& proxy) const;
     void Reattach(detail::ColliderProxy& proxy, detail::BodyRecord* body);
     void BuildBody(detail::BodyRecord& record);

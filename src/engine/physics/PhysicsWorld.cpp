@@ -99,6 +99,33 @@ bool RayEntersBox(const ColliderProxy& p, const btVector3& from, const btVector3
     return true;
 }
 
+// Of two hits at exactly the same distance (a ray or a sweep onto the seam of two floor boxes), the
+// collider registered first wins, whatever order the broadphase tree visits them in: the tree's shape
+// depends on what was built and moved before, and the game must play the same regardless. Bullet only
+// reports hits nearer than the best so far, so the limit it sees stays one step above the best.
+class ClosestTieBreak {
+public:
+    // Whether a hit at `fraction` on `object` beats the best so far.
+    bool Beats(float fraction, const btCollisionObject* object) const {
+        if (!m_best) return true;
+        if (fraction != m_fraction) return fraction < m_fraction;
+        const ColliderProxy* a = ProxyOf(object);
+        const ColliderProxy* b = ProxyOf(m_best);
+        return a && b && a->id < b->id;
+    }
+    // Records the new best; returns the limit to hand back to Bullet.
+    btScalar Took(float fraction, const btCollisionObject* object) {
+        m_best = object;
+        m_fraction = fraction;
+        return std::nextafter(fraction, std::numeric_limits<float>::infinity());
+    }
+    float Fraction() const { return m_fraction; }
+
+private:
+    const btCollisionObject* m_best = nullptr;
+    float m_fraction = 1;
+};
+
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
         : ClosestRayResultCallback(from, to), layerMask(mask), withTriggers(triggers) {}
@@ -113,16 +140,19 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         if (p && p->built.kind == ColliderShape::Kind::Box) {
             btScalar fraction;
             btVector3 normal;
-            if (!RayEntersBox(*p, m_rayFromWorld, m_rayToWorld, fraction, normal) || fraction >= m_closestHitFraction)
-                return m_closestHitFraction;
+            if (!RayEntersBox(*p, m_rayFromWorld, m_rayToWorld, fraction, normal)) return m_closestHitFraction;
             result.m_hitFraction = fraction;
             result.m_hitNormalLocal = normal;
             normalInWorldSpace = true;
         }
-        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+        if (!ties.Beats(result.m_hitFraction, result.m_collisionObject)) return m_closestHitFraction;
+        ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+        return m_closestHitFraction = ties.Took(result.m_hitFraction, result.m_collisionObject);
     }
+    float Fraction() const { return ties.Fraction(); }
     uint32_t layerMask;
     bool withTriggers;
+    ClosestTieBreak ties;
 };
 
 // Closest solid a controller's sweep meets; its own colliders and triggers never block it.
@@ -141,13 +171,17 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
                                                     : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         const btScalar into = -normal.dot(direction);
         if (into <= kLeaving || (result.m_hitFraction < kTouching && into < kGrazing)) return 1;
-        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+        if (!ties.Beats(result.m_hitFraction, result.m_hitCollisionObject)) return m_closestHitFraction;
+        ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+        return m_closestHitFraction = ties.Took(result.m_hitFraction, result.m_hitCollisionObject);
     }
+    float Fraction() const { return ties.Fraction(); }
     static constexpr btScalar kLeaving = 1e-5f;   // moving away, or along within rounding
     static constexpr btScalar kTouching = 1e-3f;  // of the sweep: met where it starts
     static constexpr btScalar kGrazing = 2e-3f;   // a tenth of a degree into the surface
     const SceneObject& mover;
     btVector3 direction;
+    ClosestTieBreak ties;
 };
 
 // Solid colliders the query capsule overlaps deeper than `tolerance`.
@@ -384,8 +418,9 @@ void PhysicsWorld::Impl::Pose(ColliderProxy& p) {
     }
 }
 
-void PhysicsWorld::Impl::Insert(ColliderProxy& p) {
-    const btTransform pose = ShapePose(p);
+void PhysicsWorld::Impl::Insert(ColliderProxy& p) { Insert(p, ShapePose(p)); }
+
+void PhysicsWorld::Impl::Insert(ColliderProxy& p, const btTransform& pose) {
     p.object.setWorldTransform(pose);
     p.object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                (p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
@@ -412,45 +447,97 @@ void PhysicsWorld::Impl::Withdraw(ColliderProxy& p) {
     p.inWorld = false;
 }
 
-// Rebuilds the trees of both worlds after many colliders came at once (a stage was built: added in a row
-// along the road, they make a deep tree), and keeps balancing them.
-void PhysicsWorld::Impl::MaintainTrees() {
-    const size_t count = entries.size();
-    if (count > 64 && (count > optimizedCount * 5 / 4 || count * 5 / 4 < optimizedCount)) {
-        queryBroadphase.optimize();
-        bodyBroadphase.optimize();
-        optimizedCount = count;
-    } else {
-        queryBroadphase.m_sets[0].optimizeIncremental(2);
-        bodyBroadphase.m_sets[0].optimizeIncremental(2);
+namespace {
+// Puts `items` (with their centres) in an order that inserts into a bounding volume tree as a balanced
+// one: first sorted along space (each range split at its median on its longest side), then taken in
+// bit-reversed index order, so that every run of inserts is spread over the whole set, forwards and
+// backwards (Bullet moves settled colliders to its static tree in reverse). Inserted in road order
+// instead, the tree grows as deep as the road is long and each insert walks all of it.
+template <class T>
+void SpreadOrder(std::vector<std::pair<Vec3, T>>& items) {
+    const auto before = [](int axis) {
+        return [axis](const auto& a, const auto& b) {
+            return a.first[axis] != b.first[axis] ? a.first[axis] < b.first[axis] : a.second.id < b.second.id;
+        };
+    };
+    auto sortRange = [&](auto& self, size_t lo, size_t hi) -> void {
+        if (hi - lo < 2) return;
+        Vec3 low(items[lo].first), high(items[lo].first);
+        for (size_t i = lo + 1; i < hi; ++i) {
+            low = glm::min(low, items[i].first);
+            high = glm::max(high, items[i].first);
+        }
+        const Vec3 size = high - low;
+        const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+        const size_t mid = lo + (hi - lo) / 2;
+        std::nth_element(items.begin() + lo, items.begin() + mid, items.begin() + hi, before(axis));
+        self(self, lo, mid);
+        self(self, mid + 1, hi);
+    };
+    sortRange(sortRange, 0, items.size());
+    unsigned bits = 0;
+    while ((size_t{1} << bits) < items.size()) ++bits;
+    std::vector<std::pair<Vec3, T>> spread;
+    spread.reserve(items.size());
+    for (size_t i = 0; i < (size_t{1} << bits); ++i) {
+        size_t reversed = 0;
+        for (unsigned b = 0; b < bits; ++b) reversed |= ((i >> b) & 1u) << (bits - 1 - b);
+        if (reversed < items.size()) spread.push_back(std::move(items[reversed]));
     }
+    items = std::move(spread);
+}
+
+struct PendingInsert {
+    ColliderProxy* proxy;
+    btTransform pose;
+    uint64_t id;
+};
+} // namespace
+
+// Colliders that came together (a stage was built) go in spread over the road, so both trees stay
+// balanced without rebuilding them.
+void PhysicsWorld::Impl::InsertAll(const std::vector<ColliderProxy*>& fresh) {
+    constexpr size_t kFewEnough = 16;  // a handful goes in as it came
+    std::vector<std::pair<Vec3, PendingInsert>> items;
+    items.reserve(fresh.size());
+    for (ColliderProxy* p : fresh) {
+        const btTransform pose = ShapePose(*p);
+        items.push_back({FromBt(pose.getOrigin()), PendingInsert{p, pose, p->id}});
+    }
+    if (items.size() > kFewEnough) SpreadOrder(items);
+    for (const auto& [center, pending] : items) Insert(*pending.proxy, pending.pose);
 }
 
 // A changed shape or trigger flag: rebuild, and drop the pairs the old one had.
-void PhysicsWorld::Impl::Refresh(ColliderProxy& p) {
+// Leaves it out of the trees when it was not in them yet: then it joins the others that came with it.
+bool PhysicsWorld::Impl::Refresh(ColliderProxy& p) {
     const bool trigger = !p.controller && p.collider->IsTrigger();
     if (trigger != p.trigger) ErasePairs(p.id);
+    const bool wasIn = p.inWorld;
     Withdraw(p);
     p.trigger = trigger;
     BuildShape(p);
-    Insert(p);
+    if (wasIn) Insert(p);
     if (p.body) p.body->shapeDirty = true;
+    return wasIn;
 }
 
 void PhysicsWorld::Impl::Sync() {
     if (!dirty.empty()) {
         auto list = std::move(dirty);
         dirty.clear();
+        std::vector<ColliderProxy*> fresh;
         for (ColliderProxy* p : list) {
             p->dirty = false;
             if (p->reshape || p->transform->LossyScale() != p->builtScale) {
                 p->reshape = false;
-                Refresh(*p);
+                if (!Refresh(*p)) fresh.push_back(p);
             } else if (!p->inWorld) {
-                Insert(*p);
+                fresh.push_back(p);
             }
             p->version = p->transform->WorldVersion();
         }
+        InsertAll(fresh);
     }
     // Reading a transform's matrix tells no listener, so nothing joins the list while it is walked.
     auto list = std::move(moved);
@@ -530,7 +617,7 @@ SweepResult PhysicsWorld::Impl::Sweep(ControllerRecord& r, const Vec3& from, con
     ColliderProxy* p = callback.hasHit() ? ProxyOf(callback.m_hitCollisionObject) : nullptr;
     if (!p) return result;
     result.hit = true;
-    result.fraction = callback.m_closestHitFraction;
+    result.fraction = callback.Fraction();
     result.point = FromBt(callback.m_hitPointWorld);
     result.normal = RefineNormal(*p, result.point, glm::normalize(FromBt(callback.m_hitNormalWorld)));
     result.proxy = p;
@@ -541,6 +628,8 @@ void PhysicsWorld::Impl::Penetrations(ControllerRecord& r, const CapsuleDims& d,
     PrepareQuery(r, d);
     PenetrationCallback callback(r.query, *r.proxy->owner, kPenetrationTolerance, out);
     queries.contactTest(&r.query, callback);
+    // In registration order, not the tree's: of equally deep ones the first registered is resolved first.
+    std::sort(out.begin(), out.end(), [](const Penetration& a, const Penetration& b) { return a.proxy->id < b.proxy->id; });
 }
 
 Vec3 PhysicsWorld::Impl::SupportNormal(const ColliderProxy& p, const Vec3& point, const Vec3& normal) const {
@@ -680,7 +769,6 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyRecord& r) {
 }
 
 void PhysicsWorld::Impl::StepBodies(float dt) {
-    MaintainTrees();
     if (bodies.empty()) return;
     for (auto& owned : bodies) {
         BodyRecord& r = *owned;
@@ -697,6 +785,14 @@ void PhysicsWorld::Impl::StepBodies(float dt) {
             r.body->setLinearVelocity(ToBt(rb.m_velocity));
             rb.m_velocitySet = false;
         }
+    }
+    const bool anyDynamic = std::any_of(bodies.begin(), bodies.end(), [](const auto& b) { return b->inWorld && !b->kinematic; });
+    if (!anyDynamic) {
+        // Kinematic bodies alone meet nothing that answers, and the step walks every solid of the road:
+        // keep only what it would have kept, the velocity each body's move gives it for a later fall.
+        for (auto& owned : bodies)
+            if (owned->inWorld) owned->body->saveKinematicState(dt);
+        return;
     }
     dynamics.stepSimulation(dt, 0, dt);  // no sub-steps: the world's fixed step is the step
     for (auto& owned : bodies) {
@@ -817,7 +913,7 @@ bool PhysicsWorld::Impl::Raycast(const Vec3& origin, const Vec3& direction, floa
     if (!callback.hasHit()) return false;
     ColliderProxy* p = ProxyOf(callback.m_collisionObject);
     if (!p) return false;
-    float distance = callback.m_closestHitFraction * reach;
+    float distance = callback.Fraction() * reach;
     Vec3 normal = glm::normalize(FromBt(callback.m_hitNormalWorld));
     if (reach > kRefineRayLength && p->built.kind != ColliderShape::Kind::Box) {  // boxes are met exactly
         // A fraction of a long ray is coarse; a short ray across the surface found gives the exact spot.

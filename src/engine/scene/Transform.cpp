@@ -3,6 +3,8 @@
 
 #include "engine/scene/SceneObject.h"
 
+#include <cmath>
+
 namespace mp {
 
 Transform* Transform::Parent() const {
@@ -10,9 +12,7 @@ Transform* Transform::Parent() const {
     return p ? &p->GetTransform() : nullptr;
 }
 
-void Transform::MarkWorldDirty() {
-    // A dirty node's descendants are dirty already, so the walk stops there.
-    if (m_worldDirty) return;
+void Transform::MarkDirtyTree() {
     m_worldDirty = true;
     if (m_listener) m_listener->WorldChanged(*this);
     for (const auto& child : m_owner.Children()) child->GetTransform().MarkWorldDirty();
@@ -24,7 +24,11 @@ void Transform::SetLocalPosition(const Vec3& p) {
 }
 
 void Transform::SetLocalRotation(const Quat& q) {
-    m_localRotation = glm::normalize(q);
+    // A unit rotation turned by a unit step is mostly still unit to the last bit, and normalising it
+    // changes nothing: 1 / sqrt(d) is exactly 1 for these two squared lengths alone. Skip the root then.
+    static const float kJustOverOne = std::nextafter(1.0f, 2.0f);
+    const float d = glm::dot(q, q);
+    m_localRotation = d == 1.0f || d == kJustOverOne ? q : glm::normalize(q);
     MarkWorldDirty();
 }
 
@@ -49,14 +53,26 @@ const Mat4& Transform::LocalToWorld() const {
 
 Vec3 Transform::Position() const { return Vec3(LocalToWorld()[3]); }
 
+// World rotation and scale are kept until the world matrix changes (its version tells), so asking again
+// does not walk the parents.
 Quat Transform::Rotation() const {
-    const Transform* parent = Parent();
-    return parent ? glm::normalize(parent->Rotation() * m_localRotation) : m_localRotation;
+    const uint64_t version = WorldVersion();
+    if (m_rotationVersion != version) {
+        const Transform* parent = Parent();
+        m_rotation = parent ? glm::normalize(parent->Rotation() * m_localRotation) : m_localRotation;
+        m_rotationVersion = version;
+    }
+    return m_rotation;
 }
 
 Vec3 Transform::LossyScale() const {
-    const Transform* parent = Parent();
-    return parent ? parent->LossyScale() * m_localScale : m_localScale;
+    const uint64_t version = WorldVersion();
+    if (m_scaleVersion != version) {
+        const Transform* parent = Parent();
+        m_lossyScale = parent ? parent->LossyScale() * m_localScale : m_localScale;
+        m_scaleVersion = version;
+    }
+    return m_lossyScale;
 }
 
 void Transform::SetPosition(const Vec3& p) {

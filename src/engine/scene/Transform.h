@@ -69,12 +69,17 @@ public:
     }
 
     // Called by the hierarchy when the parent changes.
-    void MarkWorldDirty();
+    void MarkWorldDirty() {
+        // A dirty node's descendants are dirty already, so the walk stops there.
+        if (!m_worldDirty) MarkDirtyTree();
+    }
     // One listener per transform (the physics world's, for transforms carrying colliders); null: none.
     void SetListener(TransformListener* listener) { m_listener = listener; }
     TransformListener* Listener() const { return m_listener; }
 
 private:
+    void MarkDirtyTree();
+
     SceneObject& m_owner;
     Vec3 m_localPosition{0, 0, 0};
     Quat m_localRotation{1, 0, 0, 0};
@@ -82,6 +87,10 @@ private:
     mutable Mat4 m_world{1.0f};
     mutable bool m_worldDirty = true;
     mutable uint64_t m_worldVersion = 0;
+    mutable Quat m_rotation{1, 0, 0, 0};  // world values of m_rotationVersion / m_scaleVersion
+    mutable Vec3 m_lossyScale{1, 1, 1};
+    mutable uint64_t m_rotationVersion = 0;
+    mutable uint64_t m_scaleVersion = 0;
     TransformListener* m_listener = nullptr;
 };
 
