@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <functional>
 
 namespace mp {
@@ -222,6 +225,104 @@ TEST(MeshTest, MeshFilesResolveByPathAndAMissingOneIsNothing) {
     EXPECT_EQ(tri->path, "Meshes/tri");
     EXPECT_NEAR(tri->normals[0].z, -1, 1e-6f) << "front face toward -Z for this winding";
     EXPECT_FALSE(LoadAsset<Mesh>("Meshes/none"));
+}
+
+// The binary copy beside a mesh file: what loads from it is what the JSON gives; a damaged copy is refused
+// for a stated reason, and the loader then reads the JSON; a copy older than its JSON is left alone.
+Mesh BinaryFixture() {
+    Mesh m;
+    m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    m.normals = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    m.uvs = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    m.colors = {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 1, 0.5f)};
+    m.indices = {0, 2, 1, 1, 2, 3};
+    m.submeshes = {{0, 3}, {3, 3}};
+    m.blendShapes = {{"fat", {{0, 1, 0}, {0, 0, 0}, {0, 0.5f, 0}, {0, 0, 0}}, {}},
+                     {"thin", {{0, 0, 0}, {0, -1, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}}};
+    return m;
+}
+
+TEST(MeshTest, BinaryFormGivesBackEveryArray) {
+    const Mesh m = BinaryFixture();
+    std::string error;
+    auto back = Mesh::FromBinary(Mesh::ToBinary(m), "Meshes/quad", error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->name, "quad");
+    EXPECT_EQ(back->positions, m.positions);
+    EXPECT_EQ(back->normals, m.normals);
+    EXPECT_EQ(back->uvs, m.uvs);
+    EXPECT_EQ(back->colors, m.colors);
+    EXPECT_EQ(back->indices, m.indices);
+    ASSERT_EQ(back->submeshes.size(), 2u);
+    EXPECT_EQ(back->submeshes[1].indexStart, 3u);
+    ASSERT_EQ(back->blendShapes.size(), 2u);
+    EXPECT_EQ(back->blendShapes[0].name, "fat");
+    EXPECT_TRUE(back->blendShapes[0].deltaNormals.empty());
+    EXPECT_EQ(back->blendShapes[1].deltaPositions, m.blendShapes[1].deltaPositions);
+    EXPECT_EQ(back->blendShapes[1].deltaNormals, m.blendShapes[1].deltaNormals);
+}
+
+TEST(MeshTest, DamagedBinaryFormsAreRefusedWithTheReason) {
+    const std::string good = Mesh::ToBinary(BinaryFixture());
+    auto patched = [&](size_t at, const void* bytes, size_t n) {
+        std::string s = good;
+        std::memcpy(s.data() + at, bytes, n);
+        return s;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const uint32_t hugeCount = 0x40000000u, badIndex = 9;
+    const size_t header = 8 + 5 * 4, indicesAt = header + 4 * (12 + 12 + 16 + 8);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty", "", "binary form"},
+        {"other magic", "MPMESH99" + good.substr(8), "binary form"},
+        {"cut short", good.substr(0, good.size() - 5), "cut short"},
+        {"trailing bytes", good + "x", "cut short"},
+        {"vertex count past the end", patched(12, &hugeCount, 4), "cut short"},
+        {"not finite", patched(header, &nan, 4), "not finite"},
+        {"index past the vertices", patched(indicesAt, &badIndex, 4), "past the last vertex"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Mesh::FromBinary(c.bytes, "Meshes/bad", error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(MeshTest, TheLoaderTakesTheBinaryCopyOnlyWhileItIsCurrentAndSound) {
+    const struct {
+        const char* name;
+        bool binaryIsNewer;
+        bool binaryIsBroken;
+        float expectedX;  // position of vertex 1: 5 in the binary, 1 in the JSON
+    } cases[] = {
+        {"current copy", true, false, 5},
+        {"copy older than the JSON", false, false, 1},
+        {"broken copy", true, true, 1},
+    };
+    for (const auto& c : cases) {
+        test::TempDir root;
+        std::filesystem::create_directories(root.Path() / "Meshes");
+        const auto json = root.Path() / "Meshes/tri.mesh.json";
+        std::ofstream(json) << R"({"vertices": [{"p": [0, 0, 0]}, {"p": [1, 0, 0]}, {"p": [0, 0, 1]}], "indices": [0, 2, 1]})";
+        Mesh other;
+        other.positions = {{0, 0, 0}, {5, 0, 0}, {0, 0, 1}};
+        other.indices = {0, 2, 1};
+        other.RecalculateNormals();
+        const std::string bytes = c.binaryIsBroken ? std::string("MPMESH01") : Mesh::ToBinary(other);
+        const auto bin = Mesh::BinaryBeside(json);
+        EXPECT_EQ(bin.filename(), "tri.mesh.bin");
+        std::ofstream(bin, std::ios::binary) << bytes;
+        const auto now = std::filesystem::last_write_time(json);
+        std::filesystem::last_write_time(bin, c.binaryIsNewer ? now + std::chrono::seconds(1) : now - std::chrono::seconds(1));
+        test::TestWorld tw(root.Path());
+        auto tri = LoadAsset<Mesh>("Meshes/tri");
+        ASSERT_TRUE(tri) << c.name;
+        EXPECT_EQ(tri->positions[1].x, c.expectedX) << c.name;
+    }
 }
 
 } // namespace

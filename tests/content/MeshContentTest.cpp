@@ -2,8 +2,11 @@
 #include "ContentHelpers.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
@@ -298,6 +301,22 @@ TEST_F(GeneratedMeshes, TheScalpKeepsItsShapeSoEveryHairStillFits) {
     const float neutral = PartWidth(*head, 0, 0, y0, y1);
     for (auto [thin, fat] : {std::pair{100.0f, 0.0f}, std::pair{0.0f, 100.0f}})
         EXPECT_NEAR(PartWidth(*head, thin, fat, y0, y1), neutral, neutral * 0.03f) << "thin " << thin << " fat " << fat;
+}
+
+// The build's binary copies load exactly as the JSON files they stand beside.
+TEST_F(GeneratedMeshes, EveryPackagedMeshHasACurrentBinaryCopyThatLoadsAsItsJson) {
+    for (const std::string& path : PackagedAssets("Meshes", ".mesh.json")) {
+        SCOPED_TRACE(path);
+        const std::filesystem::path json = std::filesystem::path(MP_ASSET_DIR) / (path + ".mesh.json");
+        const auto bin = Mesh::BinaryBeside(json);
+        ASSERT_TRUE(std::filesystem::exists(bin));
+        EXPECT_GE(std::filesystem::last_write_time(bin), std::filesystem::last_write_time(json));
+        std::ifstream in(json, std::ios::binary);
+        auto fromJson = Mesh::FromJson(nlohmann::json::parse(in), path);
+        auto loaded = LoadAsset<Mesh>(path);
+        ASSERT_TRUE(fromJson && loaded);
+        EXPECT_EQ(Mesh::ToBinary(*loaded), Mesh::ToBinary(*fromJson));
+    }
 }
 
 } // namespace

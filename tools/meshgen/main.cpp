@@ -22,7 +22,14 @@ namespace fs = std::filesystem;
 void WriteMesh(const fs::path& out, const std::string& path, const Mesh& mesh) {
     if (const std::string problem = mesh.Validate(); !problem.empty())
         throw std::runtime_error(path + ": " + problem);
-    WriteJsonFile(out / (path + ".mesh.json"), MeshToJson(mesh));
+    const fs::path file = out / (path + ".mesh.json");
+    WriteJsonFile(file, MeshToJson(mesh));
+    // Beside it, the mesh exactly as the game reads that file back, in a form it loads without parsing.
+    std::ifstream in(file, std::ios::binary);
+    const std::string binary = Mesh::ToBinary(*Mesh::FromJson(Json::parse(in), path));
+    std::ofstream bin(Mesh::BinaryBeside(file), std::ios::binary | std::ios::trunc);
+    bin.write(binary.data(), static_cast<std::streamsize>(binary.size()));
+    if (!bin) throw std::runtime_error("cannot write " + Mesh::BinaryBeside(file).string());
 }
 
 void WriteModel(const fs::path& out, const Model& model) {

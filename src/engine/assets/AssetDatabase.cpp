@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -39,8 +40,18 @@ std::shared_ptr<void> LoadJsonAssetErased(const std::filesystem::path& file,
                                           const std::function<std::shared_ptr<void>(const nlohmann::json&)>& build) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return nullptr;
+    // Parsing from memory is several times quicker than from the stream.
+    std::string text;
+    in.seekg(0, std::ios::end);
+    text.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in) {
+        Log::Error(file.string() + ": cannot be read");
+        return nullptr;
+    }
     try {
-        return build(nlohmann::json::parse(in));
+        return build(nlohmann::json::parse(text));
     } catch (const std::exception& e) {
         Log::Error(file.string() + ": " + e.what());
         return nullptr;

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -167,7 +168,12 @@ std::shared_ptr<AudioClip> AudioClip::ParseOggVorbis(const std::vector<uint8_t>&
 std::shared_ptr<AudioClip> AudioClip::LoadFromFile(const std::filesystem::path& file, const std::string& path) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return nullptr;
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // One read of the whole file: byte by byte, the music alone took a good part of the start-up.
+    in.seekg(0, std::ios::end);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return nullptr;
     std::string error;
     auto clip = file.extension() == ".ogg" ? ParseOggVorbis(bytes, path, error) : ParseWav(bytes, path, error);
     if (!clip) {

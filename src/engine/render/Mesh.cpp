@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -206,7 +209,166 @@ std::shared_ptr<Mesh> Mesh::FromJson(const Json& json, const std::string& path) 
     return mesh;
 }
 
+namespace {
+
+constexpr char kBinaryMagic[8] = {'M', 'P', 'M', 'E', 'S', 'H', '0', '1'};
+enum : uint32_t { kHasNormals = 1, kHasColors = 2, kHasUvs = 4 };
+
+template <class T>
+void Put(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+template <class T>
+void PutArray(std::string& out, const std::vector<T>& values) {
+    out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+}
+
+// Reads fixed-size values off the front of the bytes; every read is checked against what is left.
+class BinaryReader {
+public:
+    explicit BinaryReader(const std::string& bytes) : m_bytes(bytes) {}
+    template <class T>
+    bool Get(T& value) {
+        if (m_bytes.size() - m_at < sizeof value) return false;
+        std::memcpy(&value, m_bytes.data() + m_at, sizeof value);
+        m_at += sizeof value;
+        return true;
+    }
+    template <class T>
+    bool GetArray(std::vector<T>& values, size_t count) {
+        if (count > (m_bytes.size() - m_at) / sizeof(T)) return false;
+        values.resize(count);
+        std::memcpy(values.data(), m_bytes.data() + m_at, count * sizeof(T));
+        m_at += count * sizeof(T);
+        return true;
+    }
+    bool GetString(std::string& s, size_t count) {
+        if (count > m_bytes.size() - m_at) return false;
+        s.assign(m_bytes, m_at, count);
+        m_at += count;
+        return true;
+    }
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    const std::string& m_bytes;
+    size_t m_at = 0;
+};
+
+// Vectors and colours here are floats only.
+template <class V>
+bool AllFinite(const std::vector<V>& values) {
+    static_assert(sizeof(V) % sizeof(float) == 0);
+    const size_t count = values.size() * (sizeof(V) / sizeof(float));
+    for (size_t i = 0; i < count; ++i) {
+        float f;
+        std::memcpy(&f, reinterpret_cast<const char*>(values.data()) + i * sizeof(float), sizeof f);
+        if (!std::isfinite(f)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string Mesh::ToBinary(const Mesh& mesh) {
+    std::string out(kBinaryMagic, sizeof kBinaryMagic);
+    const uint32_t flags = (mesh.normals.empty() ? 0u : kHasNormals) | (mesh.colors.empty() ? 0u : kHasColors) |
+                           (mesh.uvs.empty() ? 0u : kHasUvs);
+    Put(out, flags);
+    Put(out, static_cast<uint32_t>(mesh.positions.size()));
+    Put(out, static_cast<uint32_t>(mesh.indices.size()));
+    Put(out, static_cast<uint32_t>(mesh.submeshes.size()));
+    Put(out, static_cast<uint32_t>(mesh.blendShapes.size()));
+    PutArray(out, mesh.positions);
+    PutArray(out, mesh.normals);
+    PutArray(out, mesh.colors);
+    PutArray(out, mesh.uvs);
+    PutArray(out, mesh.indices);
+    for (const SubMesh& sub : mesh.submeshes) {
+        Put(out, sub.indexStart);
+        Put(out, sub.indexCount);
+    }
+    for (const BlendShape& shape : mesh.blendShapes) {
+        Put(out, static_cast<uint32_t>(shape.name.size()));
+        out += shape.name;
+        Put(out, static_cast<uint32_t>(shape.deltaNormals.empty() ? 0 : 1));
+        PutArray(out, shape.deltaPositions);
+        PutArray(out, shape.deltaNormals);
+    }
+    return out;
+}
+
+std::shared_ptr<Mesh> Mesh::FromBinary(const std::string& bytes, const std::string& path, std::string& error) {
+    BinaryReader in(bytes);
+    char magic[sizeof kBinaryMagic];
+    uint32_t flags = 0, vertices = 0, indices = 0, submeshes = 0, shapes = 0;
+    if (!in.Get(magic) || std::memcmp(magic, kBinaryMagic, sizeof magic) != 0) {
+        error = "not a mesh of this build's binary form";
+        return nullptr;
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->path = path;
+    const size_t slash = path.find_last_of('/');
+    mesh->name = slash == std::string::npos ? path : path.substr(slash + 1);
+    bool ok = in.Get(flags) && in.Get(vertices) && in.Get(indices) && in.Get(submeshes) && in.Get(shapes) &&
+              in.GetArray(mesh->positions, vertices) && in.GetArray(mesh->normals, flags & kHasNormals ? vertices : 0) &&
+              in.GetArray(mesh->colors, flags & kHasColors ? vertices : 0) && in.GetArray(mesh->uvs, flags & kHasUvs ? vertices : 0) &&
+              in.GetArray(mesh->indices, indices);
+    for (uint32_t i = 0; ok && i < submeshes; ++i) {
+        SubMesh sub;
+        ok = in.Get(sub.indexStart) && in.Get(sub.indexCount);
+        mesh->submeshes.push_back(sub);
+    }
+    for (uint32_t i = 0; ok && i < shapes; ++i) {
+        BlendShape shape;
+        uint32_t nameLength = 0, withNormals = 0;
+        ok = in.Get(nameLength) && in.GetString(shape.name, nameLength) && in.Get(withNormals) &&
+             in.GetArray(shape.deltaPositions, vertices) && in.GetArray(shape.deltaNormals, withNormals ? vertices : 0);
+        mesh->blendShapes.push_back(std::move(shape));
+    }
+    if (!ok || !in.AtEnd()) {
+        error = "the binary mesh is cut short or has bytes past its end";
+        return nullptr;
+    }
+    bool finite = AllFinite(mesh->positions) && AllFinite(mesh->normals) && AllFinite(mesh->colors) && AllFinite(mesh->uvs);
+    for (const BlendShape& shape : mesh->blendShapes) finite = finite && AllFinite(shape.deltaPositions) && AllFinite(shape.deltaNormals);
+    if (!finite) {
+        error = "the binary mesh holds a number that is not finite";
+        return nullptr;
+    }
+    if (mesh->normals.empty()) mesh->RecalculateNormals();
+    if (std::string problem = mesh->Validate(); !problem.empty()) {
+        error = problem;
+        return nullptr;
+    }
+    return mesh;
+}
+
+std::filesystem::path Mesh::BinaryBeside(const std::filesystem::path& jsonFile) {
+    std::filesystem::path bin = jsonFile;
+    return bin.replace_extension(".bin");  // "x.mesh.json" -> "x.mesh.bin"
+}
+
 std::shared_ptr<Mesh> Mesh::LoadFromFile(const std::filesystem::path& file, const std::string& path) {
+    // The build writes a binary copy beside each mesh it makes; a JSON edited after it wins.
+    const std::filesystem::path bin = BinaryBeside(file);
+    std::error_code ec, jsonEc;
+    const auto binTime = std::filesystem::last_write_time(bin, ec);
+    const auto jsonTime = std::filesystem::last_write_time(file, jsonEc);
+    if (!ec && !jsonEc && binTime >= jsonTime) {
+        std::ifstream in(bin, std::ios::binary);
+        std::string bytes;
+        if (in) {
+            in.seekg(0, std::ios::end);
+            bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+            in.seekg(0);
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        std::string error;
+        if (in)
+            if (auto mesh = FromBinary(bytes, path, error)) return mesh;
+        Log::Warning(bin.string() + ": " + (error.empty() ? "cannot be read" : error) + "; reading the JSON instead");
+    }
     return LoadJsonAsset<Mesh>(file, [&](const Json& json) { return FromJson(json, path); });
 }
 

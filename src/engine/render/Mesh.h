@@ -50,6 +50,12 @@ public:
     static std::shared_ptr<Mesh> LoadFromFile(const std::filesystem::path& file, const std::string& path);
     // Builds a mesh from its JSON form; throws std::runtime_error naming what is wrong.
     static std::shared_ptr<Mesh> FromJson(const nlohmann::json& json, const std::string& path);
+    // The build's copy of a mesh file beside it ("<path>.mesh.bin"): the arrays exactly as loading the JSON
+    // gives them, read with no parsing. The loader takes it while it is not older than its JSON.
+    static std::string ToBinary(const Mesh& mesh);
+    // Null with `error` set when the bytes are not a whole, consistent mesh of this form.
+    static std::shared_ptr<Mesh> FromBinary(const std::string& bytes, const std::string& path, std::string& error);
+    static std::filesystem::path BinaryBeside(const std::filesystem::path& jsonFile);
 
     std::string path;  // asset path, empty for generated meshes
     std::string name;
