@@ -147,7 +147,10 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         }
         if (!ties.Beats(result.m_hitFraction, result.m_collisionObject)) return m_closestHitFraction;
         ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
-        return m_closestHitFraction = ties.Took(result.m_hitFraction, result.m_collisionObject);
+        // Bullet measures a box with its rounded edges, a little farther than its sharp face: let boxes
+        // that far behind still come, so a tie between sharp faces is seen whichever comes first.
+        const btScalar slack = 4 * kBoxMargin / std::max(btScalar(1e-6f), (m_rayToWorld - m_rayFromWorld).length());
+        return m_closestHitFraction = std::min(btScalar(1), ties.Took(result.m_hitFraction, result.m_collisionObject) + slack);
     }
     float Fraction() const { return ties.Fraction(); }
     uint32_t layerMask;
