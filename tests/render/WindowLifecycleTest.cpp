@@ -10,6 +10,7 @@
 
 #ifdef MP_HAVE_SDL
 #include "platform/sdl/WindowLifecycle.h"
+#include "engine/runner/Options.h"
 
 #include <SDL2/SDL.h>
 #endif
@@ -92,6 +93,28 @@ TEST(WindowLifecycleTest, AScriptedRunPlaysOnThroughFocusChanges) {
     EXPECT_TRUE(lifecycle.Apply(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), *game.world, true));
     EXPECT_FALSE(lifecycle.Paused());
     EXPECT_FALSE(game.world->Paused());
+}
+
+// A run that ends by itself must not wait for a focus it may never get back (parallel test windows on one
+// display steal it from each other); only a player's open-ended run pauses.
+TEST(WindowLifecycleTest, OnlyAnOpenEndedRunIsAttended) {
+    struct Case {
+        const char* name;
+        void (*set)(Options&);
+        bool unattended;
+    } cases[] = {
+        {"plain launch", [](Options&) {}, false},
+        {"script", [](Options& o) { o.script = "s.json"; }, true},
+        {"frame limit", [](Options& o) { o.frames = 5; }, true},
+        {"time limit", [](Options& o) { o.seconds = 2.0; }, true},
+        {"screenshot", [](Options& o) { o.screenshot = "last.png"; }, true},
+        {"built-in player", [](Options& o) { o.autoplay = true; }, true},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        c.set(options);
+        EXPECT_EQ(WindowLifecycle::Unattended(options), c.unattended) << c.name;
+    }
 }
 
 TEST(WindowLifecycleTest, ClosingStoresWhatIsPendingBeforeTheRunEnds) {

@@ -177,7 +177,7 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
         constexpr long kReportEvery = 300;
         double work = 0;
         WindowLifecycle lifecycle;
-        const bool scripted = !options.script.empty();
+        const bool scripted = WindowLifecycle::Unattended(options);
         // The game's screen: the size asked on the command line, shown whole in a window that may be smaller;
         // otherwise the window's own pixels, so the interface lays out for the window it has.
         auto screenSize = [&] { return options.sizeGiven ? Vec2(options.width, options.height) : window.DrawableSize(); };

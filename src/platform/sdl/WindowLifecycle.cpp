@@ -3,12 +3,18 @@
 #include "platform/sdl/WindowLifecycle.h"
 
 #include "engine/core/Log.h"
+#include "engine/runner/Options.h"
 #include "engine/scene/World.h"
 #include "engine/store/Settings.h"
 
 #include <SDL2/SDL.h>
 
 namespace mp {
+
+bool WindowLifecycle::Unattended(const Options& options) {
+    return !options.script.empty() || options.frames || options.seconds || !options.screenshot.empty() ||
+           options.autoplay;
+}
 
 WindowLifecycle::Action WindowLifecycle::Classify(const SDL_Event& e) {
     if (e.type == SDL_QUIT) return Action::Close;

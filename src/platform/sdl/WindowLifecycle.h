@@ -7,6 +7,7 @@ union SDL_Event;
 namespace mp {
 
 class World;
+struct Options;
 
 class WindowLifecycle {
 public:
@@ -21,6 +22,10 @@ public:
     bool Paused() const { return m_paused; }
     // True once after a resume: the frame clock should forget the time spent away.
     bool TakeResumed();
+
+    // A run that ends by itself (a script, a frame or time limit, a screenshot, the built-in player) is
+    // watched by no one: it plays through focus changes, or a test's window left behind another never ends.
+    static bool Unattended(const Options& options);
 
 private:
     bool m_paused = false;
