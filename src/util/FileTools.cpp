@@ -30,22 +30,31 @@ namespace {
 // An open file descriptor that is closed on every path out; Close() reports a failing close.
 class FileHandle {
 public:
+    // Only regular files are opened: a FIFO, a device or a link to one would block or never end.
+    // The open itself does not wait (a FIFO without a writer would); err is EINVAL for such a file.
     static std::optional<FileHandle> TryOpen(const std::string& path, int flags, int& err) {
         int fd;
         do {
-            fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+            fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             err = errno;
             return std::nullopt;
         }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            err = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+            ::close(fd);
+            return std::nullopt;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         return FileHandle(Adopt{}, path, fd);
     }
 
     FileHandle(const std::string& path, int flags) : m_path(path) {
         int err = 0;
         auto opened = TryOpen(path, flags, err);
-        if (!opened) ThrowErrno("cannot open file", path, err);
+        if (!opened) ThrowErrno(err == EINVAL ? "not a regular file" : "cannot open file", path, err);
         std::swap(m_fd, opened->m_fd);
     }
     FileHandle(FileHandle&& other) noexcept : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)) {}
@@ -575,13 +584,30 @@ void FileTools::CopyDirectroy(const std::string& from, std::string to) {
         // An empty destination would otherwise become the root directory.
         if (to.empty()) throw std::invalid_argument("empty destination directory");
         if (to.back() != '/') to += '/';
+        // A destination inside the source would be copied into itself without end.
+        std::error_code ec;
+        const fs::path source = fs::weakly_canonical(from, ec);
+        const fs::path target = fs::weakly_canonical(to, ec);
+        const auto [end, rest] = std::mismatch(source.begin(), source.end(), target.begin(), target.end());
+        if (!source.empty() && end == source.end())
+            throw fs::filesystem_error("destination lies inside the source", fs::path(from), fs::path(to),
+                                       std::make_error_code(std::errc::invalid_argument));
         CreateDirectory(to);
         for (const auto& entry : SortedEntries(from)) {
             const std::string destination = to + entry.path().filename().string();
-            if (IsDirectoryEntry(entry))
+            const fs::file_status status = entry.symlink_status();
+            if (fs::is_symlink(status)) {
+                // Links are copied as links: following one could leave the tree or loop back into it.
+                if (fs::is_symlink(fs::symlink_status(destination, ec)) || fs::is_regular_file(fs::symlink_status(destination, ec)))
+                    fs::remove(destination);
+                fs::copy_symlink(entry.path(), destination);
+            } else if (fs::is_directory(status)) {
                 CopyDirectroy(entry.path().string(), destination);
-            else
+            } else if (fs::is_regular_file(status)) {
                 fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing);
+            } else {
+                throw fs::filesystem_error("not a regular file", entry.path(), std::make_error_code(std::errc::invalid_argument));
+            }
         }
     } catch (const std::exception& e) {
         mp::Log::Error(std::string("Copy Directory Error") + e.what());
@@ -656,10 +682,20 @@ std::vector<std::uint8_t> FileTools::StreamToBytes(std::ifstream& stream) {
     const std::streamoff end = stream.tellg();
     stream.seekg(start);
     if (start < 0 || end < start || !stream) throw std::ios_base::failure("cannot find the stream's length");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end - start));
-    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (stream.bad()) throw std::ios_base::failure("cannot read the stream");
-    bytes.resize(static_cast<std::size_t>(stream.gcount()));
+    // Read in pieces up to the length the stream claims: a directory claims an absurd one and then
+    // fails its first read, which must not first cost an allocation of that size.
+    const std::size_t length = static_cast<std::size_t>(end - start);
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<std::uint8_t> bytes;
+    while (bytes.size() < length) {
+        const std::size_t at = bytes.size();
+        const std::size_t want = std::min(kPiece, length - at);
+        bytes.resize(at + want);
+        stream.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(want));
+        if (stream.bad()) throw std::ios_base::failure("cannot read the stream");
+        bytes.resize(at + static_cast<std::size_t>(stream.gcount()));
+        if (static_cast<std::size_t>(stream.gcount()) < want) break;
+    }
     return bytes;
 }
 

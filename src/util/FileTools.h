@@ -17,6 +17,8 @@
 //   std::filesystem::filesystem_error (carrying the platform's error code and the path), stream failures are
 //   std::ios_base::failure, an unknown encoding name is std::invalid_argument.
 // - A "file" is any directory entry that is not a directory (directory links count as directories).
+// - Operations that open a file to read or write it open regular files only: a FIFO, a device or a link
+//   to one (which would block or never end) fails with filesystem_error "not a regular file" (EINVAL).
 // - Listings come back sorted by path so that callers see the same order on every file system.
 // - Search patterns are wildcards matched against the entry's name: '*' any run of characters, '?' one character.
 // - Encoding names (case-insensitive): utf-8/utf8; utf-16/utf16/unicode/utf-16le (little-endian);
@@ -120,9 +122,11 @@ public:
     // source is known to move, so a failed move never costs the target. Works across file systems.
     // Throws filesystem_error (e.g. missing source, a directory at the target).
     static void Move(const std::string& sourceFilePath, const std::string& descDirectoryPath);
-    // Copies the tree under from into to (created if missing), overwriting existing files. A failure stops the
-    // copy at the level where it happens: "Copy Directory Error"<message> goes to the error log and that level
-    // returns; the calling level goes on with its next entry. Entries copied so far stay. Never throws.
+    // Copies the tree under from into to (created if missing), overwriting existing files. Links are copied as
+    // links and never followed (no loops, nothing from outside the tree); a special file (FIFO, device,
+    // socket) is a failure, and so is a destination inside the source. A failure stops the copy at the level
+    // where it happens: "Copy Directory Error"<message> goes to the error log and that level returns; the
+    // calling level goes on with its next entry. Entries copied so far stay. Never throws.
     static void CopyDirectroy(const std::string& from, std::string to);
     // Deletes the file if it exists; otherwise does nothing. Throws filesystem_error if deletion fails.
     static void DeleteFile(const std::string& filePath);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -615,6 +616,80 @@ TEST_F(FileToolsTest, ClearDirectoryEmptiesButKeepsDirectory) {
     EXPECT_TRUE(fs::is_empty(m_root / "c"));
     FileTools::ClearDirectory(P("missing"));
     EXPECT_FALSE(Exists("missing"));
+}
+
+// ---- Hostile trees and special files ----
+
+// Fails the whole test program instead of hanging it if an operation blocks.
+class Watchdog {
+public:
+    explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
+    ~Watchdog() { ::alarm(0); }
+};
+
+TEST_F(FileToolsTest, SpecialFilesAreRefusedInsteadOfBlocking) {
+    Watchdog watchdog(20);
+    ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", m_root / "zero");
+    fs::create_directory(m_root / "dir");
+    const std::vector<std::uint8_t> three{1, 2, 3};
+    for (const char* name : {"fifo", "zero", "dir"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(FileTools::GetLineCount(P(name)), fs::filesystem_error);
+        EXPECT_THROW(FileTools::FileToBytes(P(name)), fs::filesystem_error);
+        try {
+            FileTools::GetMD5HashFromFile(P(name));
+            ADD_FAILURE() << "digested";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("GetMD5HashFromFile() fail,error:", 0), 0u) << e.what();
+        }
+    }
+    for (const char* name : {"fifo", "zero"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(FileTools::WriteFile(P(name), three), fs::filesystem_error);
+        EXPECT_THROW(FileTools::AppendText(P(name), "x"), fs::filesystem_error);
+    }
+    // A directory read through a stream fails as a stream does, not with an allocation failure.
+    std::ifstream directory(P("dir"), std::ios::binary);
+    if (directory.is_open()) {
+        EXPECT_THROW(FileTools::StreamToBytes(directory), std::ios_base::failure);
+    }
+}
+
+TEST_F(FileToolsTest, CopyDirectroyCopiesLinksAsLinksAndRefusesSpecialFiles) {
+    Watchdog watchdog(20);
+    Put("outside/secret.txt", "far");
+    Put("tree/a.txt", "a");
+    Put("tree/sub/b.txt", "b");
+    fs::create_directory_symlink(".", m_root / "tree/loop");             // x -> . : a loop back into the tree
+    fs::create_directory_symlink(m_root / "outside", m_root / "tree/out");  // a way out of the tree
+    fs::create_symlink("a.txt", m_root / "tree/alias.txt");
+    FileTools::CopyDirectroy(P("tree"), P("copy"));
+    EXPECT_EQ(Read("copy/a.txt"), "a");
+    EXPECT_EQ(Read("copy/sub/b.txt"), "b");
+    for (const char* link : {"copy/loop", "copy/out", "copy/alias.txt"})
+        EXPECT_TRUE(fs::is_symlink(m_root / link)) << link;
+    EXPECT_EQ(fs::read_symlink(m_root / "copy/loop"), fs::path("."));
+
+    // A FIFO stops its level with the documented message; entries before it stay copied.
+    Put("pipes/0.txt", "0");
+    ASSERT_EQ(::mkfifo(P("pipes/1.fifo").c_str(), 0644), 0);
+    {
+        mp::LogCapture capture;
+        FileTools::CopyDirectroy(P("pipes"), P("pipes-copy"));
+        EXPECT_TRUE(capture.Contains("Copy Directory Error", mp::LogLevel::Error));
+        EXPECT_TRUE(capture.Contains("not a regular file", mp::LogLevel::Error));
+    }
+    EXPECT_EQ(Read("pipes-copy/0.txt"), "0");
+    EXPECT_FALSE(Exists("pipes-copy/1.fifo"));
+
+    // Into itself: refused before anything is made.
+    {
+        mp::LogCapture capture;
+        FileTools::CopyDirectroy(P("tree"), P("tree/inner"));
+        EXPECT_TRUE(capture.Contains("destination lies inside the source", mp::LogLevel::Error));
+    }
+    EXPECT_FALSE(Exists("tree/inner"));
 }
 
 // ---- Reading ----
