@@ -235,24 +235,26 @@ TEST_F(SettingsTest, DeletionsArePersisted) {
     EXPECT_EQ(store->GetString("after"), "x");
 }
 
-TEST_F(SettingsTest, SaveIsOneTransactionAndAFailedSaveCanBeRetried) {
+TEST_F(SettingsTest, BatchIsOneTransactionAndAFailedCommitCanBeRetried) {
     auto store = OpenStore();
     store->SetString("old", "kept");
-    ASSERT_TRUE(store->Save());
     // Another writer makes one row of the batch fail halfway through.
     RunSql(File(), "CREATE TRIGGER fail BEFORE INSERT ON settings WHEN NEW.key = 'k050' "
                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
-
-    for (int i = 0; i < 100; ++i) {
-        const std::string key = BatchKey(i);
-        store->SetInt(key, i);
-    }
-    store->DeleteKey("old");
     {
         LogCapture capture;
-        EXPECT_FALSE(store->Save());
+        {
+            Settings::Batch batch(*store);
+            for (int i = 0; i < 100; ++i) {
+                const std::string key = BatchKey(i);
+                store->SetInt(key, i);
+            }
+            store->DeleteKey("old");
+        }
         EXPECT_EQ(capture.Count(LogLevel::Error), 1);
         EXPECT_TRUE(capture.Contains("injected failure", LogLevel::Error));
+        EXPECT_FALSE(store->Save());
+        EXPECT_EQ(capture.Count(LogLevel::Error), 1) << "a failure in a row is reported once";
     }
     EXPECT_EQ(store->GetInt("k050", -1), 50) << "memory keeps the values after a failed save";
     EXPECT_FALSE(store->HasKey("old"));
@@ -274,26 +276,27 @@ TEST_F(SettingsTest, SaveIsOneTransactionAndAFailedSaveCanBeRetried) {
     EXPECT_FALSE(store->HasKey("old"));
 }
 
-TEST_F(SettingsTest, SavedValuesSurviveSigkillAndUnsavedOnesDoNot) {
+TEST_F(SettingsTest, EverySetSurvivesSigkillAndAnOpenBatchIsLostWhole) {
     const std::string shop = R"({"tab_0":2,"ad_1_3":1})";
+    std::optional<Settings::Batch> open;  // the child dies inside it
     RunAndKill([&](Settings& store) {
         store.SetInt("curstage", 1);
         store.SetString("ShopSave", "old");
-        bool first = store.Save();
         store.SetInt("curstage", 4);
-        store.SetString("ShopSave", shop);
         store.SetFloat("volume", 0.25f);
         store.DeleteKey("ShopSave");
         store.SetString("ShopSave", shop);
-        bool second = store.Save();
-        store.SetInt("curgold", 99); // set, never saved
+        store.SetInt("muteMusic", 1);  // a toggle, no Save: on disk at once
+        open.emplace(store);
+        store.SetInt("curgold", 99);
         store.SetInt("curstage", 5);
-        return first && second;
+        return store.IsPersistent();
     });
     auto store = OpenStore();
     EXPECT_EQ(store->GetInt("curstage", 1), 4);
     EXPECT_EQ(store->GetString("ShopSave"), shop);
     EXPECT_EQ(store->GetFloat("volume"), 0.25f);
+    EXPECT_EQ(store->GetInt("muteMusic"), 1);
     EXPECT_FALSE(store->HasKey("curgold"));
 }
 
@@ -322,7 +325,10 @@ TEST_F(SettingsTest, CleanCloseSavesPendingChanges) {
 std::string RealStoreBytes(const fs::path& dir) {
     {
         auto store = Settings::Open(dir);
-        for (int i = 0; i < 300; ++i) store->SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
+        {
+            Settings::Batch batch(*store);
+            for (int i = 0; i < 300; ++i) store->SetString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
+        }
         store->Close();
     }
     std::string bytes = ReadBytes(dir / Settings::kFileName);
@@ -490,6 +496,123 @@ TEST_F(SettingsTest, UnusableDirectoryKeepsSettingsInMemoryOnly) {
         store.reset();
         EXPECT_EQ(capture.Count(LogLevel::Error), 1) << "the failure is reported once, at open";
         EXPECT_EQ(ReadBytes(plainFile), "not a directory");
+    }
+}
+
+// A store holding progress, closed cleanly (nothing left in side files).
+void WriteProgress(const fs::path& dir) {
+    auto store = Settings::Open(dir);
+    store->SetInt("curstage", 5);
+    store->SetInt("curgold", 123);
+    store->Close();
+}
+
+void ExpectProgress(Settings& store) {
+    EXPECT_EQ(store.GetInt("curstage", 1), 5);
+    EXPECT_EQ(store.GetInt("curgold", 0), 123);
+}
+
+TEST_F(SettingsTest, SideFilesTheStoreCannotUseAreSetAsideAndTheStoreKept) {
+    struct Case {
+        const char* name;
+        const char* side;
+        std::function<void(const fs::path& side, const fs::path& dir)> place;
+    };
+    const auto folder = [](const fs::path& side, const fs::path&) {
+        fs::create_directory(side);
+        WriteBytes(side / "inside", "x");
+    };
+    const std::vector<Case> cases = {
+        {"wal is a folder", "-wal", folder},
+        {"journal is a folder", "-journal", folder},
+        {"shm is a folder", "-shm", folder},
+        {"wal of another database", "-wal",
+         [](const fs::path& side, const fs::path& dir) {
+             // A log with committed frames that were never copied into its own file.
+             const fs::path other = dir / "other.db";
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+             ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE scores (name TEXT, points INTEGER);"
+                                        "INSERT INTO scores VALUES ('a', 1);", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(db);
+             ASSERT_TRUE(fs::file_size(fs::path(other) += "-wal") > 0);
+             fs::copy_file(fs::path(other) += "-wal", side);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        WriteProgress(m_dir);
+        const fs::path side = fs::path(File()) += c.side;
+        c.place(side, m_dir);
+        LogCapture capture;
+        auto store = OpenStore();
+        ExpectProgress(*store);
+        EXPECT_TRUE(store->IsPersistent());
+        EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(capture.Contains(side.string() + "'", LogLevel::Error));
+        EXPECT_TRUE(fs::exists(fs::path(side) += ".stray-1"));
+        EXPECT_FALSE(fs::exists(Aside(1))) << "the store itself is not moved aside";
+        store->SetInt("curgold", 124);
+        store.reset();
+        EXPECT_EQ(OpenStore()->GetInt("curgold", 0), 124);
+    }
+}
+
+TEST_F(SettingsTest, AHeaderMarkedForANewerWriterIsSetBack) {
+    WriteProgress(m_dir);
+    std::string bytes = ReadBytes(File());
+    ASSERT_EQ(bytes[18], 2);
+    bytes[18] = 3;
+    WriteBytes(File(), bytes);
+    LogCapture capture;
+    auto store = OpenStore();
+    ExpectProgress(*store);
+    EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(capture.Contains("newer version", LogLevel::Error));
+    store->SetInt("curstage", 6);
+    EXPECT_EQ(capture.Count(LogLevel::Error), 1) << "saving works again";
+    store.reset();
+    EXPECT_EQ(OpenStore()->GetInt("curstage", 1), 6);
+}
+
+// Opens the store in a child that has given up root (which writes anywhere), and checks that the
+// progress reads and that changes stay in memory.
+TEST_F(SettingsTest, AStoreThatCanBeReadButNotWrittenGivesItsValues) {
+    struct Case { const char* name; bool folderReadOnly; bool fileReadOnly; };
+    const std::vector<Case> cases = {{"read-only folder", true, false}, {"read-only file", false, true}, {"both", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        WriteProgress(m_dir);
+        fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(m_dir, c.folderReadOnly ? fs::perms(0555) : fs::perms(0777));
+        fs::permissions(File(), c.fileReadOnly ? fs::perms(0444) : fs::perms(0666));
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+            LogCapture capture;
+            auto store = Settings::Open(m_dir);
+            int failures = 0;
+            failures += store->GetInt("curstage", 1) != 5;
+            failures += store->GetInt("curgold", 0) != 123;
+            failures += store->IsPersistent();
+            failures += capture.Count(LogLevel::Error) != 1 || !capture.Contains("can be read but not written", LogLevel::Error);
+            store->SetInt("curgold", 200);
+            failures += store->GetInt("curgold", 0) != 200;
+            store.reset();
+            failures += capture.Count(LogLevel::Error) != 1;
+            ::_exit(failures);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that failed in the child (10: could not drop root)";
+        fs::permissions(m_dir, fs::perms(0777));
+        fs::permissions(File(), fs::perms(0666));
+        ExpectProgress(*OpenStore());
     }
 }
 

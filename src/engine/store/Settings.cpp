@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -72,6 +73,24 @@ bool FileExists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+constexpr const char* kSideFiles[] = {"-wal", "-journal", "-shm"};
+
+// A file name as an SQLite URI path: every byte outside the plain set is percent-encoded.
+std::string UriPath(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 // Persists the entry of each directory that create_directories adds, so the store's home
 // does not vanish after power loss.
 void SyncNewDirectories(const fs::path& dir, const fs::path& firstExisting) {
@@ -102,7 +121,6 @@ bool MakeDirectory(const fs::path& dir, std::string& reason) {
 
 // Renames the file (and any SQLite side files) to the first free "<name>.corrupt-N".
 bool MoveAside(const fs::path& path, fs::path& aside, std::string& reason) {
-    static constexpr const char* kSideFiles[] = {"-wal", "-journal", "-shm"};
     for (int n = 1; n < 100000; ++n) {
         fs::path candidate = path;
         candidate += ".corrupt-" + std::to_string(n);
@@ -127,6 +145,61 @@ bool MoveAside(const fs::path& path, fs::path& aside, std::string& reason) {
     }
     reason = "no free name";
     return false;
+}
+
+// Renames a side file SQLite cannot use to the first free "<name>.stray-N".
+bool SetAside(const fs::path& side, fs::path& aside, std::string& reason) {
+    for (int n = 1; n < 100000; ++n) {
+        fs::path candidate = side;
+        candidate += ".stray-" + std::to_string(n);
+        if (FileExists(candidate)) continue;
+        std::error_code ec;
+        fs::rename(side, candidate, ec);
+        if (ec) {
+            reason = ec.message();
+            return false;
+        }
+        aside = candidate;
+        return true;
+    }
+    reason = "no free name";
+    return false;
+}
+
+// Sets aside every side file that passes `stray`, one log line each; true if any was.
+template <class Stray>
+bool SetAsideSideFiles(const fs::path& path, Stray stray, const std::string& why) {
+    bool any = false;
+    for (const char* suffix : kSideFiles) {
+        const fs::path side = fs::path(path) += suffix;
+        if (!FileExists(side) || !stray(side)) continue;
+        fs::path aside;
+        std::string reason;
+        if (SetAside(side, aside, reason)) {
+            Log::Error(OneLine("settings: '" + side.string() + "' " + why + "; set it aside as '" + aside.string() +
+                               "' and kept the store"));
+            any = true;
+        } else {
+            Log::Error(OneLine("settings: '" + side.string() + "' " + why + " and could not be set aside (" + reason + ")"));
+        }
+    }
+    return any;
+}
+
+// Header bytes 18 and 19 are the versions needed to write and to read the file (1 rollback journal,
+// 2 write-ahead log). A write version above 2 makes every later save fail though the file reads fine
+// (one flipped bit does it): it is set back to the read version, which is what SQLite wrote.
+void RepairWriteVersion(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    unsigned char versions[2] = {};
+    if (::pread(fd, versions, 2, 18) == 2 && versions[0] > 2 && (versions[1] == 1 || versions[1] == 2)) {
+        const unsigned char was = versions[0];
+        if (::pwrite(fd, &versions[1], 1, 18) == 1 && ::fsync(fd) == 0)
+            Log::Error(OneLine("settings: store file '" + path.string() + "' was marked as writable only by a newer version (" +
+                               "write version " + std::to_string(was) + "); set it back to " + std::to_string(versions[1])));
+    }
+    ::close(fd);
 }
 
 // Looks at an existing file before SQLite opens it: SQLite would act on side files (and may
@@ -198,7 +271,44 @@ std::unique_ptr<Settings> Settings::Open(const fs::path& dir) {
         return settings;
     }
 
+    // Side files SQLite cannot open at all would make a healthy store look damaged.
+    SetAsideSideFiles(settings->m_path, [](const fs::path& side) {
+        std::error_code ec;
+        return !fs::is_regular_file(fs::symlink_status(side, ec));
+    }, "is not a plain file");
+    RepairWriteVersion(settings->m_path);
+
     OpenResult result = settings->TryOpen(reason);
+    std::string ignored;
+    if (result == OpenResult::Unusable && CheckHeader(settings->m_path, ignored) == Precheck::Plausible) {
+        // A log of another database replayed over ours looks like damage: try the file on its own.
+        settings->CloseDatabase();
+        settings->m_values.clear();
+        std::vector<std::pair<fs::path, fs::path>> moved;
+        for (const char* suffix : kSideFiles) {
+            const fs::path side = fs::path(settings->m_path) += suffix;
+            fs::path aside;
+            std::error_code ec;
+            // The shared-memory index holds nothing of its own and is rebuilt from the log.
+            if (std::string_view(suffix) == "-shm") fs::remove(side, ec);
+            else if (FileExists(side) && SetAside(side, aside, ignored)) moved.emplace_back(side, aside);
+        }
+        if (!moved.empty()) {
+            std::string alone;
+            if (settings->TryOpen(alone) == OpenResult::Ok) {
+                result = OpenResult::Ok;
+                for (const auto& [side, aside] : moved)
+                    Log::Error(OneLine("settings: '" + side.string() + "' does not belong to the store (" + reason +
+                                       "); set it aside as '" + aside.string() + "' and kept the store"));
+            } else {
+                // Damaged on its own too: everything goes aside together below.
+                settings->CloseDatabase();
+                settings->m_values.clear();
+                std::error_code ec;
+                for (const auto& [side, aside] : moved) fs::rename(aside, side, ec);
+            }
+        }
+    }
     if (result == OpenResult::Unusable) {
         settings->CloseDatabase();
         settings->m_values.clear();
@@ -215,6 +325,13 @@ std::unique_ptr<Settings> Settings::Open(const fs::path& dir) {
     }
     if (result != OpenResult::Ok) {
         settings->CloseDatabase();
+        settings->m_values.clear();
+        std::string readReason;
+        if (FileExists(settings->m_path) && settings->LoadReadOnly(readReason)) {
+            Log::Error(OneLine("settings: store file '" + file + "' can be read but not written (" + reason +
+                               "); using what it holds, changes are kept in memory only"));
+            return settings;
+        }
         settings->m_values.clear();
         Log::Error(OneLine("settings: cannot open store file '" + file + "': " + reason +
                            "; settings are kept in memory only"));
@@ -252,6 +369,12 @@ Settings::OpenResult Settings::TryOpen(std::string& reason) {
         return classify(rc);
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Until the contents are known to be ours, closing must not copy a log into the file.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        reason = "the file is read-only";
+        return OpenResult::Failed;
+    }
 
     {
         // The first read of the file: a foreign or damaged file shows up here.
@@ -321,7 +444,31 @@ Settings::OpenResult Settings::TryOpen(std::string& reason) {
         if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return OpenResult::Failed;
     }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return OpenResult::Ok;
+}
+
+bool Settings::LoadReadOnly(std::string& reason) {
+    // A read-only folder cannot take the shared-memory file a write-ahead log needs; then the file
+    // is read as it stands.
+    for (bool immutable : {false, true}) {
+        CloseDatabase();
+        const std::string name = immutable ? UriPath(m_path.string()) + "?immutable=1" : m_path.string();
+        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE | (immutable ? SQLITE_OPEN_URI : 0);
+        int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            reason = Describe(m_db, rc);
+            continue;
+        }
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (Load(reason) == OpenResult::Ok) {
+            CloseDatabase();
+            return true;
+        }
+    }
+    CloseDatabase();
+    m_values.clear();
+    return false;
 }
 
 Settings::OpenResult Settings::Load(std::string& reason) {
@@ -400,6 +547,7 @@ void Settings::Put(std::string_view key, Value value) {
     else
         it->second = std::move(value);
     m_changed.emplace(key);
+    Commit();
 }
 
 void Settings::SetInt(std::string_view key, int value) { Put(key, Value(value)); }
@@ -422,12 +570,18 @@ void Settings::DeleteKey(std::string_view key) {
     if (it == m_values.end()) return; // memory holds every stored key, so the file lacks it too
     m_values.erase(it);
     m_changed.emplace(key);
+    Commit();
 }
 
 void Settings::DeleteAll() {
     m_values.clear();
     m_changed.clear();
     m_clearAll = true;
+    Commit();
+}
+
+void Settings::Commit() {
+    if (m_batchDepth == 0 && m_db) Save();
 }
 
 bool Settings::WriteChanges(std::string& reason) {
@@ -478,10 +632,14 @@ bool Settings::Save() {
     if (m_changed.empty() && !m_clearAll) return true;
     std::string reason;
     if (!WriteChanges(reason)) {
-        Log::Error(OneLine("settings: could not save " + std::to_string(m_changed.size()) + " changed key(s) to '" +
-                           m_path.string() + "': " + reason + "; they stay pending"));
+        // A full disk fails every commit; one line says so until one succeeds again.
+        if (!m_failureReported)
+            Log::Error(OneLine("settings: could not save " + std::to_string(m_changed.size()) + " changed key(s) to '" +
+                               m_path.string() + "': " + reason + "; they stay pending"));
+        m_failureReported = true;
         return false;
     }
+    m_failureReported = false;
     m_changed.clear();
     m_clearAll = false;
     return true;

@@ -18,13 +18,20 @@ namespace mp {
 //
 // - A key holds one type at a time, the one last set. A getter of another type returns its
 //   default, as for an absent key (GetFloat on an integer key gives the default, not a cast).
-// - Set* and Delete* change memory only. Save writes every change since the last successful
-//   Save in one transaction and returns true once it is on disk. On failure it logs one error,
-//   returns false and keeps the changes pending so that a later Save can retry.
+// - Set* and Delete* reach the disk at once (a phone may kill the game any moment after a toggle):
+//   each is committed by itself, unless a Batch is open, which commits everything set while it was
+//   open in one transaction when it closes. Save writes whatever is still pending (after a failed
+//   commit) and returns true once it is on disk. A failed commit logs one error (then nothing more
+//   until a commit succeeds again) and keeps the changes pending so that a later one can retry.
 // - The destructor (and Close) saves pending changes: a clean exit keeps them.
 // - A store file that cannot be read as ours is renamed to "settings.db.corrupt-N" (never
-//   replacing an earlier one) with one logged error, and the store starts empty. If no file can
-//   be used at all, the store works in memory only and Save returns false (reported once, at open).
+//   replacing an earlier one) with one logged error, and the store starts empty. A side file that
+//   SQLite cannot use ("-wal", "-journal", "-shm" that is a folder, or a log that does not belong to
+//   the file) is set aside as "<side>.stray-N" and the store kept. A header marked for a newer
+//   writer is set back and the store kept.
+// - A file that can be read but not written (read-only folder or mount) gives its values, and the
+//   store runs in memory only, said once at open. If no file can be used at all, the store works in
+//   memory only and Save returns false (reported once, at open).
 // - A busy or locked file is never moved aside: the store then works in memory only for this run.
 // - Not thread-safe: use it from one thread.
 class Settings {
@@ -53,6 +60,21 @@ public:
     void DeleteAll();
 
     bool Save();
+
+    // Holds back the commits of Set* and Delete* until the outermost batch ends, then commits them in one
+    // transaction (a set of related values never reaches the disk half written).
+    class Batch {
+    public:
+        explicit Batch(Settings& settings) : m_settings(settings) { ++m_settings.m_batchDepth; }
+        ~Batch() {
+            if (--m_settings.m_batchDepth == 0) m_settings.Commit();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Settings& m_settings;
+    };
     // Saves pending changes and closes the file; afterwards the store is memory-only. Returns Save's result.
     bool Close();
 
@@ -66,6 +88,10 @@ private:
 
     explicit Settings(std::filesystem::path path);
     OpenResult TryOpen(std::string& reason);
+    // Reads the values of a file SQLite will not let us write; true if it could.
+    bool LoadReadOnly(std::string& reason);
+    // Saves unless a batch is open; logs a failure only the first time in a row.
+    void Commit();
     OpenResult Load(std::string& reason);
     void CloseDatabase();
     bool WriteChanges(std::string& reason);
@@ -78,6 +104,8 @@ private:
     std::set<std::string, std::less<>> m_changed;
     // DeleteAll since the last successful Save: the file's rows go first.
     bool m_clearAll = false;
+    int m_batchDepth = 0;
+    bool m_failureReported = false;
 };
 
 } // namespace mp
