@@ -158,5 +158,21 @@ TEST(AudioSystemTest, SectionsExistOnceTheSystemDoes) {
     EXPECT_TRUE(tw.world.DumpSections().at("music")().is_null());
 }
 
+TEST_F(AudioDumpTest, LongPlayKeepsTheLogsBounded) {
+    // Hours of one-shots with nobody reading: both logs keep only the latest plays, the newest last.
+    auto& audio = tw.world.System<AudioSystem>();
+    auto* backend = audio.Headless();
+    ASSERT_NE(backend, nullptr);
+    for (int i = 0; i < 5000; ++i) sounds->PlayOneShot(i % 2 ? gold : bgm, 0.5f);
+    EXPECT_EQ(backend->Plays().size(), HeadlessAudioBackend::kPlayLogLimit);
+    EXPECT_EQ(backend->Plays().back().clip, "Audios/Sounds/gold");
+    const auto names = audio.TakeSounds();
+    EXPECT_LE(names.size(), AudioSystem::kSoundsLimit);
+    EXPECT_GE(names.size(), AudioSystem::kSoundsLimit / 2);
+    EXPECT_EQ(names.back(), "gold");
+    sounds->PlayOneShot(gold, 0.5f);
+    EXPECT_EQ(audio.TakeSounds(), std::vector<std::string>{"gold"}) << "a dump still sees what came since the last";
+}
+
 } // namespace
 } // namespace mp

@@ -32,7 +32,11 @@ VoiceId AudioSystem::Start(const VoiceParams& params) {
     const VoiceId id = m_nextId++;
     m_backend->Start(id, params);
     m_voices[id] = Tracked{params.clip->name, params.loop};
-    if (!params.loop) m_sounds.push_back(params.clip->name);
+    if (!params.loop) {
+        // Nobody may read the dump for hours; keep the latest names only.
+        if (m_sounds.size() >= kSoundsLimit) m_sounds.erase(m_sounds.begin(), m_sounds.begin() + kSoundsLimit / 2);
+        m_sounds.push_back(params.clip->name);
+    }
     return id;
 }
 

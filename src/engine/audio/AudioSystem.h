@@ -38,7 +38,9 @@ public:
     VoiceState State(VoiceId id) const;
     double Position(VoiceId id) const;
 
-    // Clip names of the sounds started since the last call, in order; the call forgets them.
+    // Clip names of the sounds started since the last call, in order; the call forgets them. Without a
+    // call for a long time only the latest (up to kSoundsLimit) are kept.
+    static constexpr size_t kSoundsLimit = 1024;
     std::vector<std::string> TakeSounds();
     // Name of the newest looping voice playing (muted or not), or none.
     std::optional<std::string> Music() const;

@@ -42,6 +42,7 @@ void HeadlessAudioBackend::Start(VoiceId id, const VoiceParams& params) {
     m_voices[id] = v;
     m_plays.push_back(PlayRecord{id, params.clip ? params.clip->path : std::string(), params.source, v.since,
                                  params.oneShot, params.loop, params.volume, params.mute});
+    if (m_plays.size() > kPlayLogLimit) m_plays.pop_front();
 }
 
 void HeadlessAudioBackend::Stop(VoiceId id) { m_voices.erase(id); }

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/audio/AudioBackend.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -25,8 +26,10 @@ public:
         float volume = 1;
         bool mute = false;
     };
-    // Every start since construction (or the last ClearPlays), in order.
-    const std::vector<PlayRecord>& Plays() const { return m_plays; }
+    // The latest starts (at most kPlayLogLimit) since construction or the last ClearPlays, oldest first.
+    // Bounded, so hours of play do not grow the log.
+    static constexpr size_t kPlayLogLimit = 256;
+    const std::deque<PlayRecord>& Plays() const { return m_plays; }
     void ClearPlays() { m_plays.clear(); }
 
     // A live voice as it is now; nothing for a voice that ended or was stopped.
@@ -66,7 +69,7 @@ private:
 
     Clock m_clock;
     std::map<VoiceId, Running> m_voices;
-    std::vector<PlayRecord> m_plays;
+    std::deque<PlayRecord> m_plays;
 };
 
 } // namespace mp
