@@ -4,6 +4,7 @@
 
 #include "character/MyFollowCamera.h"
 #include "engine/assets/Fields.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/scene/World.h"
 #include "shop/SkinDressing.h"
@@ -11,6 +12,7 @@
 using namespace mp;
 
 MP_REGISTER_COMPONENT(MyCharacterControl);
+MP_SCENE_NEEDS(MyCharacterControl);
 
 void MyCharacterControl::OnCreate() {
     SingletonComponent::OnCreate();

@@ -3,6 +3,7 @@
 
 #include "character/MyCharacterControl.h"
 #include "engine/assets/Fields.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/scene/World.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 using namespace mp;
 
 MP_REGISTER_COMPONENT(MyFollowCamera);
+MP_SCENE_NEEDS(MyFollowCamera);
 
 void MyFollowCamera::SetTarget(SceneObject* targetObj) {
     if (!targetObj) return;

@@ -4,6 +4,7 @@
 #include "character/MyCharacterControl.h"
 #include "character/MyPushBox.h"
 #include "engine/assets/Fields.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
 #include "engine/services/Services.h"
@@ -15,10 +16,12 @@
 #include "ui/MainUI.h"
 
 #include <algorithm>
+#include <climits>
 
 using namespace mp;
 
 MP_REGISTER_COMPONENT(MyGameLogic);
+MP_SCENE_NEEDS(MyGameLogic);
 MP_REGISTER_COMPONENT(MyGameConfigs);
 
 void MyGameLogic::OnStart() {
@@ -34,19 +37,31 @@ void MyGameLogic::OnStart() {
 
 void MyGameLogic::LoadSaveData() {
     Settings& prefs = GetWorld().Prefs();
+    // A stored value outside what the game can have written (one flipped bit on disk) is set right,
+    // with one line, and stored set right.
+    auto stored = [&prefs](const char* key, int def, int lo, int hi, int fixed) {
+        const int value = prefs.GetInt(key, def);
+        if (value >= lo && value <= hi) return value;
+        Log::Warning("stored \"" + std::string(key) + "\" = " + std::to_string(value) + " is outside " + std::to_string(lo) +
+                     ".." + std::to_string(hi) + "; using " + std::to_string(fixed));
+        prefs.SetInt(key, fixed);
+        return fixed;
+    };
     m_curStage = editorMode ? editorStage : prefs.GetInt("curstage", 1);
-    // A stored stage the table no longer has (a shortened table, a damaged value) starts over at 1.
+    // A stage the table lacks starts over at 1. Below 1 is damage and is stored set right; past the end
+    // stays on disk until a stage is won, in case the table is only shorter for this run.
     const int stages = MyGameStage::Instance()->stageCount();
     if (m_curStage < 1 || (stages > 0 && m_curStage > stages)) {
         Log::Warning("stage " + std::to_string(m_curStage) + " is not in the stage table (1.." + std::to_string(stages) +
                      "); starting at stage 1");
+        if (!editorMode && m_curStage < 1) prefs.SetInt("curstage", 1);
         m_curStage = 1;
     }
     SoundMusicPlayer* player = SoundMusicPlayer::Instance();
-    player->muteMusic(prefs.GetInt("muteMusic", 0));
-    player->muteSound(prefs.GetInt("muteSound", 0));
-    muteShake = prefs.GetInt("muteShake", 0);
-    m_curGold = prefs.GetInt("curgold", 0);
+    player->muteMusic(stored("muteMusic", 0, 0, 1, 0));
+    player->muteSound(stored("muteSound", 0, 0, 1, 0));
+    muteShake = stored("muteShake", 0, 0, 1, 0);
+    m_curGold = stored("curgold", 0, 0, INT_MAX, 0);
 }
 
 void MyGameLogic::ResetStage() {

@@ -2,6 +2,7 @@
 #include "level/MyGameStage.h"
 
 #include "engine/assets/Fields.h"
+#include "engine/assets/JsonText.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Log.h"
 #include "finish/MySandBag.h"
@@ -10,6 +11,7 @@
 using namespace mp;
 
 MP_REGISTER_COMPONENT(MyGameStage);
+MP_SCENE_NEEDS(MyGameStage);
 
 namespace {
 bool Approximately(const Vec3& a, const Vec3& b) { return glm::length(a - b) < 1e-5f; }
@@ -25,16 +27,56 @@ void MyGameStage::OnCreate() {
         Log::Error("the stage table \"Configs/stage\" could not be read; every road will be empty");
         return;
     }
-    m_stageData = nlohmann::json::parse(text->text, nullptr, false);
+    std::string error;
+    m_stageData = ParseJsonText(text->text, error);
     if (m_stageData.is_discarded() || !m_stageData.is_object()) {
-        Log::Error("the stage table \"Configs/stage\" is not a JSON object; every road will be empty");
+        Log::Error("the stage table \"Configs/stage\" " + (error.empty() ? std::string("is not a JSON object") : "is " + error) +
+                   "; every road will be empty");
         m_stageData = nlohmann::json();
         return;
     }
     m_tableLoaded = true;
+    while (m_stageData.contains("stage_" + std::to_string(m_stageCount + 1))) ++m_stageCount;
+    ReportMalformed();
 }
 
-int MyGameStage::stageCount() const { return m_tableLoaded ? static_cast<int>(m_stageData.size()) : 0; }
+void MyGameStage::ReportMalformed() const {
+    const std::string table = "Configs/stage";
+    for (auto it = m_stageData.begin(); it != m_stageData.end(); ++it) {
+        const std::string& key = it.key();
+        int number = 0;
+        const bool numbered = key.size() > 6 && key.compare(0, 6, "stage_") == 0 && key[6] != '0' &&
+                              key.find_first_not_of("0123456789", 6) == std::string::npos && key.size() < 16;
+        if (numbered) number = std::stoi(key.substr(6));
+        if (!numbered || number > m_stageCount) {
+            Log::Warning(table + ": \"" + key + "\" is not one of the stages stage_1..stage_" + std::to_string(m_stageCount) +
+                         "; ignored");
+            continue;
+        }
+        if (!it->is_string()) {
+            Log::Warning(table + ": " + key + ": expected a string of road tokens, got " + it->type_name() + "; the road is empty");
+            continue;
+        }
+        const std::vector<std::string> tokens = StageTokens(number);
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const std::string& token = tokens[i];
+            const size_t dash = token.find('-');
+            std::string problem;
+            if (dash == std::string::npos) problem = "has no \"-\" between group and road";
+            else if (token.find_first_of(" \t\r\n") != std::string::npos) problem = "holds white space";
+            else {
+                const size_t second = token.find('-', dash + 1);
+                const std::string road = token.substr(dash + 1, second == std::string::npos ? std::string::npos : second - dash - 1);
+                const std::string path = "Elements/Roads/Group_" + token.substr(0, dash) + "/Road_" + road;
+                if (AssetDatabase::Get().Resolve(path, TemplateAsset::Extensions()).empty()) problem = "names no road piece (" + path + ")";
+            }
+            if (!problem.empty())
+                Log::Warning(table + ": " + key + ": token " + std::to_string(i) + " \"" + token + "\" " + problem + "; skipped");
+        }
+    }
+}
+
+int MyGameStage::stageCount() const { return m_tableLoaded ? m_stageCount : 0; }
 
 Vec3 MyGameStage::TurnRoadDir(int roadDir, Vec3 dir) {
     const Vec3 forward = axis::Forward, right = axis::Right, back = -axis::Forward, left = -axis::Right;

@@ -60,5 +60,8 @@ public:
     std::vector<std::string> StageTokens(int stageNumber) const;
 
 private:
+    // One line for each entry or token of the table that cannot be built as written.
+    void ReportMalformed() const;
     bool m_tableLoaded = false;
+    int m_stageCount = 0;  // stage_1 .. stage_N present without a gap
 };

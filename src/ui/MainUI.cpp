@@ -4,6 +4,7 @@
 #include "ads/AdSdkManager.h"
 #include "character/MyCharacterControl.h"
 #include "engine/assets/Fields.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/World.h"
@@ -21,6 +22,7 @@
 using namespace mp;
 
 MP_REGISTER_COMPONENT(MainUI);
+MP_SCENE_NEEDS(MainUI);
 MP_REGISTER_COMPONENT(UICamera);
 
 namespace {

@@ -2,6 +2,10 @@
 #include "GameRun.h"
 #include "TestWorld.h"
 
+#include "engine/core/Log.h"
+#include "engine/runner/GameHost.h"
+#include "engine/runner/Script.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -54,6 +58,10 @@ TEST(HeadlessRunTest, BadInputExitsNonZero) {
         {"--frames 1 --script " + write("b.json", "[{\"t\":0,\"jump\":true}]"), 3},
         {"--frames 5 --script " + write("c.json", "[{\"t\":0,\"press\":\"noSuchButton\"}]"), 3},
         {"--frames 1 --script " + (dir.Path() / "missing.json").string(), 3},
+        {"--frames 1 --script " + dir.Path().string(), 3},
+        {"--seconds 1e300", 1},
+        {"--dt 1e-20", 1},
+        {"--dt nan", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -70,4 +78,14 @@ TEST(HeadlessRunTest, QuitEndsTheRunAndSetChangesAField) {
     const auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NEAR(lines[0]["windmill"]["euler"][2].template get<double>(), 45.0, 0.01);
+}
+
+TEST(HeadlessRunTest, AFolderGivenAsTheScriptSaysSo) {
+    mp::test::TempDir dir;
+    mp::Options options;
+    options.script = dir.Path().string();
+    std::vector<mp::ScriptEvent> events;
+    mp::LogCapture capture;
+    EXPECT_FALSE(mp::GameHost::ReadScript(options, events));
+    EXPECT_TRUE(capture.Contains(dir.Path().string() + " is a folder, not a file", mp::LogLevel::Error));
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace mp;
 
 namespace {
@@ -209,3 +211,26 @@ TEST_F(UpdateCullingTest, ACameraWithAReachIsTheFocusWhileItIsEnabled) {
 }
 
 } // namespace
+
+TEST_F(UpdateCullingTest, PositionsThatAreNotFiniteCountAsFarAway) {
+    // A focus or a component at infinity or NaN must neither overflow the cell arithmetic nor wake anything.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    SceneObject* focus = Focus(0, 0, 60);
+    Ticker* near = At(5, 5, "Near");
+    Ticker* lost = At(inf, -inf, "Lost");
+    Ticker* broken = At(nan, nan, "Broken");
+    Frames(3);
+    EXPECT_EQ(near->updates, 3);
+    EXPECT_EQ(lost->updates, 0);
+    EXPECT_EQ(broken->updates, 0);
+
+    focus->GetTransform().SetPosition({-inf, 7, inf});
+    Frames(2);
+    EXPECT_EQ(near->updates, 3) << "a focus at infinity is far from everything";
+
+    focus->GetTransform().SetPosition({0, 7, 0});
+    Frames(1);
+    EXPECT_EQ(near->catchUps, 1);
+    ExpectCaughtUp(*near, 6, m_elapsed);
+    EXPECT_EQ(lost->updates + broken->updates, 0);
+}

@@ -2,6 +2,7 @@
 #include "engine/anim/AnimationClip.h"
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/JsonText.h"
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -36,6 +37,7 @@ size_t Segment(const std::vector<Key>& keys, float time, float& s) {
 
 float ReadNumber(const Json& j, const char* what) {
     if (!j.is_number()) Fail(std::string(what) + " must be a number");
+    if (!IsSaneNumber(j)) Fail(std::string(what) + " is out of range: " + j.dump());
     return j.get<float>();
 }
 

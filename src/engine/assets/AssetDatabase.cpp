@@ -1,6 +1,7 @@
 // Asset lookup over the overlay and built-in roots, and the text asset kind.
 #include "engine/assets/AssetDatabase.h"
 
+#include "engine/assets/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
 
@@ -50,8 +51,14 @@ std::shared_ptr<void> LoadJsonAssetErased(const std::filesystem::path& file,
         Log::Error(file.string() + ": cannot be read");
         return nullptr;
     }
+    std::string error;
+    const nlohmann::json tree = ParseJsonText(text, error);
+    if (tree.is_discarded()) {
+        Log::Error(file.string() + ": " + error);
+        return nullptr;
+    }
     try {
-        return build(nlohmann::json::parse(text));
+        return build(tree);
     } catch (const std::exception& e) {
         Log::Error(file.string() + ": " + e.what());
         return nullptr;

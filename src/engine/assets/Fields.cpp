@@ -1,6 +1,9 @@
 // Field reading helpers: path resolution, unknown-field checks, colours and method bindings.
 #include "engine/assets/Fields.h"
 
+#include "engine/core/Log.h"
+
+#include <charconv>
 #include <cstdio>
 
 namespace mp {
@@ -28,6 +31,31 @@ void FieldReader::CheckUnknown(const std::set<std::string>& reserved) const {
             throw LoadError(m_context.file + ": " + m_where + ": unknown field \"" + it.key() + "\"");
 }
 
+namespace {
+// Floats as they were written ("1.8", not the double it widens to).
+std::string ShortText(const Json& j) {
+    if (j.is_number_float()) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(j.get<double>())).ptr;
+        return std::string(buffer, end);
+    }
+    if (j.is_array()) {
+        std::string out = "[";
+        for (size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + ShortText(j[i]);
+        return out + "]";
+    }
+    return j.dump();
+}
+} // namespace
+
+void FieldReader::ReportRange(const char* field, const std::string& why, const Json& kept) const {
+    ReportRange(field, why, ShortText(kept));
+}
+
+void FieldReader::ReportRange(const char* field, const std::string& why, const std::string& kept) const {
+    Log::Warning(m_context.file + ": " + m_where + "." + field + ": " + why + "; keeping " + kept);
+}
+
 void ReadComponentFields(Component& component, FieldReader& reader) {
     if (component.Type().readFields) component.Type().readFields(component, reader);
 }
@@ -50,10 +78,7 @@ void FieldCodec<Color>::Read(const Json& j, Color& v, FieldReader&, const char*)
     }
     detail::Expect(j.is_array() && (j.size() == 3 || j.size() == 4), "[r, g, b] or [r, g, b, a]", j);
     float c[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < j.size(); ++i) {
-        detail::Expect(j[i].is_number(), "a number", j[i]);
-        c[i] = j[i].get<float>();
-    }
+    for (size_t i = 0; i < j.size(); ++i) c[i] = detail::SaneFloat(j[i]);
     v = Color(c[0], c[1], c[2], c[3]);
 }
 

@@ -2,9 +2,11 @@
 //   template <class V> void Fields(V& v) { v("roadSize", roadSize); v("endPlant", endPlant); }
 // FieldReader fills them from a scene or template file, FieldWriter writes them into a dump line.
 // Values a file leaves out keep the constructor's defaults; an unknown name or a wrong type is a
-// LoadError naming the file and the field.
+// LoadError naming the file and the field. A number that is not finite or lies beyond kMaxFieldMagnitude
+// (1e39 turns into an infinite float) is logged once, naming file and field, and the field keeps its default.
 #pragma once
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/JsonText.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Event.h"
@@ -12,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -29,6 +33,11 @@ struct LoadError : std::runtime_error {
 
 // A field value of the wrong shape; the reader turns it into a LoadError with file and field.
 struct FieldTypeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A number out of the sane range: the reader logs it and leaves the field as it was.
+struct FieldRangeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -63,8 +72,13 @@ public:
             FieldCodec<T>::Read(*it, value, *this, name);
         } catch (const FieldTypeError& e) {
             throw LoadError(m_context.file + ": " + m_where + "." + name + ": " + e.what());
+        } catch (const FieldRangeError& e) {
+            ReportRange(name, e.what(), FieldCodec<T>::Write(value));
         }
     }
+    // One log line for a value out of range; the field keeps `kept`.
+    void ReportRange(const char* field, const std::string& why, const std::string& kept) const;
+    void ReportRange(const char* field, const std::string& why, const Json& kept) const;
     // Every key of the object must be a declared field or one of `reserved`.
     void CheckUnknown(const std::set<std::string>& reserved) const;
     LoadContext& Context() { return m_context; }
@@ -122,13 +136,44 @@ inline const char* JsonTypeName(const Json& j) { return j.type_name(); }
 inline void Expect(bool ok, const char* wanted, const Json& j) {
     if (!ok) throw FieldTypeError(std::string("expected ") + wanted + ", got " + JsonTypeName(j));
 }
+// A number that may go into a float field: finite and within kMaxFieldMagnitude once it is a float.
+inline float SaneFloat(const Json& j) {
+    Expect(j.is_number(), "a number", j);
+    if (!IsSaneNumber(j))
+        throw FieldRangeError(j.dump() + " is out of range (at most " + Json(kMaxFieldMagnitude).dump() + " either way)");
+    return j.get<float>();
+}
+// All or nothing: a bad component leaves the whole value as it was.
 template <int N>
 void ReadFloats(const Json& j, float* out) {
     Expect(j.is_array() && j.size() == N, N == 2 ? "[x, y]" : N == 3 ? "[x, y, z]" : "[x, y, z, w]", j);
-    for (int i = 0; i < N; ++i) {
-        Expect(j[i].is_number(), "a number", j[i]);
-        out[i] = j[i].get<float>();
+    float read[N];
+    for (int i = 0; i < N; ++i) read[i] = SaneFloat(j[i]);
+    std::copy(read, read + N, out);
+}
+// An integer that fits T; anything else (a fraction, a value that would wrap) is refused.
+template <class T>
+T FittingInteger(const Json& j) {
+    using Limits = std::numeric_limits<T>;
+    const bool integral = j.is_number_integer() ||
+                          (j.is_number_float() && std::isfinite(j.get<double>()) && std::trunc(j.get<double>()) == j.get<double>());
+    Expect(integral, "an integer", j);
+    bool fits;
+    if (j.is_number_unsigned()) {
+        fits = j.get<unsigned long long>() <= static_cast<unsigned long long>(Limits::max());
+    } else if (j.is_number_integer()) {
+        const long long s = j.get<long long>();
+        fits = s >= static_cast<long long>(Limits::min()) &&
+               (s < 0 || static_cast<unsigned long long>(s) <= static_cast<unsigned long long>(Limits::max()));
+    } else {
+        const double d = j.get<double>();
+        fits = d >= static_cast<double>(Limits::min()) && d <= static_cast<double>(Limits::max());
     }
+    if (!fits)
+        throw FieldTypeError("an integer from " + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max()) +
+                             ", got " + j.dump());
+    if (j.is_number_float()) return static_cast<T>(j.get<double>());
+    return j.is_number_unsigned() ? static_cast<T>(j.get<unsigned long long>()) : static_cast<T>(j.get<long long>());
 }
 template <class T>
 concept AssetKind = requires {
@@ -148,28 +193,20 @@ struct FieldCodec<bool> {
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    static void Read(const Json& j, T& v, FieldReader&, const char*) {
-        detail::Expect(j.is_number_integer() || (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))),
-                       "an integer", j);
-        v = static_cast<T>(j.get<long long>());
-    }
+    static void Read(const Json& j, T& v, FieldReader&, const char*) { v = detail::FittingInteger<T>(j); }
     static Json Write(T v) { return v; }
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-    static void Read(const Json& j, T& v, FieldReader&, const char*) {
-        detail::Expect(j.is_number(), "a number", j);
-        v = j.get<T>();
-    }
+    static void Read(const Json& j, T& v, FieldReader&, const char*) { v = detail::SaneFloat(j); }
     static Json Write(T v) { return v; }
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static void Read(const Json& j, T& v, FieldReader&, const char*) {
-        detail::Expect(j.is_number_integer(), "an integer", j);
-        v = static_cast<T>(j.get<int>());
+        v = static_cast<T>(detail::FittingInteger<std::underlying_type_t<T>>(j));
     }
     static Json Write(T v) { return static_cast<int>(v); }
 };
@@ -219,9 +256,9 @@ template <class T>
 struct FieldCodec<std::vector<T>> {
     static void Read(const Json& j, std::vector<T>& v, FieldReader& r, const char* name) {
         detail::Expect(j.is_array(), "an array", j);
-        v.clear();
-        v.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) FieldCodec<T>::Read(j[i], v[i], r, name);
+        std::vector<T> read(j.size());
+        for (size_t i = 0; i < j.size(); ++i) FieldCodec<T>::Read(j[i], read[i], r, name);
+        v = std::move(read);
     }
     static Json Write(const std::vector<T>& v) {
         Json out = Json::array();

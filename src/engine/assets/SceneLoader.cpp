@@ -1,10 +1,14 @@
 // Building object trees from JSON: objects, components and their fields, then references, then waking.
 #include "engine/assets/SceneLoader.h"
 
+#include "engine/assets/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Layers.h"
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 namespace mp {
 namespace {
@@ -23,6 +27,9 @@ void ReadPlacement(const Json& j, SceneObject& o, const std::string& file) {
             detail::ReadFloats<3>(*it, &out.x);
         } catch (const FieldTypeError& e) {
             throw LoadError(file + ": " + Where(o) + "." + key + ": " + e.what());
+        } catch (const FieldRangeError& e) {
+            Log::Warning(file + ": " + Where(o) + "." + key + ": " + e.what() + "; keeping the template's value");
+            return false;
         }
         return true;
     };
@@ -30,6 +37,12 @@ void ReadPlacement(const Json& j, SceneObject& o, const std::string& file) {
     if (floats("position", v)) t.SetLocalPosition(v);
     if (floats("rotation", v)) t.SetLocalEulerAngles(v);
     if (floats("scale", v)) t.SetLocalScale(v);
+}
+
+bool BoolKey(const Json& j, const char* key, const std::string& file, const std::string& where) {
+    const Json& v = j.at(key);
+    if (!v.is_boolean()) throw LoadError(file + ": " + where + "." + key + ": expected true or false, got " + v.type_name());
+    return v.get<bool>();
 }
 
 std::string StringKey(const Json& j, const char* key, const std::string& file, const std::string& where) {
@@ -58,7 +71,8 @@ SceneObject* BuildNode(World& world, const Json& j, SceneObject* parent, LoadCon
         LoadContext inner;
         inner.file = nested->file;
         inner.world = &world;
-        SceneObject* o = world.CreateObject(nested->tree.value("name", "Object"), parent);
+        // The template's own faults are its file's, not the file that uses it.
+        SceneObject* o = world.CreateObject(StringKey(nested->tree, "name", nested->file, "/"), parent);
         inner.root = o;
         BuildInto(world, nested->tree, *o, inner, depth + 1);
         inner.ResolvePending();
@@ -66,10 +80,10 @@ SceneObject* BuildNode(World& world, const Json& j, SceneObject* parent, LoadCon
             if (!kObjectKeys.count(it.key()) || it.key() == "components" || it.key() == "children")
                 throw LoadError(context.file + ": " + o->Path() + ": a template entry cannot set \"" + it.key() + "\"");
         ReadHeader(j, *o, context.file);
-        if (j.contains("active")) o->SetActive(j["active"].get<bool>());
+        if (j.contains("active")) o->SetActive(BoolKey(j, "active", context.file, o->Path()));
         return o;
     }
-    SceneObject* o = world.CreateObject(j.value("name", "Object"), parent);
+    SceneObject* o = world.CreateObject(j.contains("name") ? StringKey(j, "name", context.file, parent ? parent->Path() : "/") : "Object", parent);
     if (!context.root) context.root = o;
     BuildInto(world, j, *o, context, depth);
     return o;
@@ -90,7 +104,7 @@ void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context
             if (!type || !type->create)
                 throw LoadError(context.file + ": " + o.Path() + ": unknown component type \"" + typeName + "\"");
             Component* c = o.AddComponent(*type);
-            if (cj.contains("enabled")) c->SetEnabled(cj["enabled"].get<bool>());
+            if (cj.contains("enabled")) c->SetEnabled(BoolKey(cj, "enabled", context.file, o.Path() + "/" + typeName));
             if (auto dump = cj.find("dump"); dump != cj.end()) {
                 if (!dump->is_string()) throw LoadError(context.file + ": " + o.Path() + "/" + typeName + ".dump: expected a section name");
                 world.SetDumpSection(dump->get<std::string>(), [ref = Ref<Component>(c)]() -> Json {
@@ -110,10 +124,7 @@ void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context
         if (!it->is_array()) throw LoadError(context.file + ": " + o.Path() + ".children: expected an array");
         for (const Json& child : *it) BuildNode(world, child, &o, context, depth);
     }
-    if (j.contains("active")) {
-        if (!j["active"].is_boolean()) throw LoadError(context.file + ": " + o.Path() + ".active: expected true or false");
-        o.SetActive(j["active"].get<bool>());
-    }
+    if (j.contains("active")) o.SetActive(BoolKey(j, "active", context.file, o.Path()));
 }
 } // namespace
 
@@ -123,12 +134,15 @@ const std::vector<std::string>& TemplateAsset::Extensions() {
 }
 
 std::shared_ptr<TemplateAsset> TemplateAsset::LoadFromFile(const std::filesystem::path& file, const std::string& path) {
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return nullptr;
-    Json tree = Json::parse(in, nullptr, false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    Json tree = ParseJsonText(text.str(), error);
     // Only an object tree is a template; other JSON (a config table) is another kind of asset.
     if (tree.is_discarded()) {
-        Log::Error(file.string() + ": not valid JSON");
+        Log::Error(file.string() + ": " + error);
         return nullptr;
     }
     if (!tree.is_object() || !tree.contains("name")) return nullptr;
@@ -220,10 +234,13 @@ std::vector<SceneObject*> SceneLoader::BuildScene(World& world, const Json& scen
 }
 
 std::vector<SceneObject*> SceneLoader::BuildSceneFile(World& world, const std::filesystem::path& file) {
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw LoadError(file.string() + ": cannot open the scene file");
-    Json scene = Json::parse(in, nullptr, false);
-    if (scene.is_discarded()) throw LoadError(file.string() + ": not valid JSON");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    Json scene = ParseJsonText(text.str(), error);
+    if (scene.is_discarded()) throw LoadError(file.string() + ": " + error);
     return BuildScene(world, scene, file.string());
 }
 
@@ -254,7 +271,10 @@ void SceneLoader::ApplyOverride(World& world, const std::string& target, const s
     }
     if (matches.empty()) throw LoadError("--set " + target + ": no component " + owner);
     if (matches.size() > 1) throw LoadError("--set " + target + ": " + owner + " is on several objects; name the object");
-    Json parsed = Json::parse(value, nullptr, false);
+    if (JsonNestingDepth(value, kMaxJsonDepth) < 0)
+        throw LoadError("--set " + target + ": the value nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    std::string error;
+    Json parsed = ParseJsonText(value, error);
     if (parsed.is_discarded()) parsed = value;  // bare words are strings
     Json object = {{field, parsed}};
     LoadContext context;
@@ -265,6 +285,49 @@ void SceneLoader::ApplyOverride(World& world, const std::string& target, const s
     ReadComponentFields(c, reader);
     reader.CheckUnknown({});
     context.ResolvePending();
+}
+
+namespace {
+std::vector<std::string>& Required() {
+    static std::vector<std::string> names;
+    return names;
+}
+} // namespace
+
+bool SceneLoader::Require(const std::string& typeName) {
+    if (std::find(Required().begin(), Required().end(), typeName) == Required().end()) Required().push_back(typeName);
+    return true;
+}
+
+void SceneLoader::CheckRequired(World& world, const std::string& file) {
+    struct Found { Component* live = nullptr; Component* any = nullptr; };
+    std::map<std::string, Found, std::less<>> found;
+    auto visit = [&](auto& self, SceneObject& o) -> void {
+        for (const auto& c : o.Components()) {
+            auto it = std::find(Required().begin(), Required().end(), c->Type().name);
+            if (it == Required().end()) continue;
+            Found& f = found[*it];
+            if (!f.any) f.any = c.get();
+            // Dormant objects are not yet active in the hierarchy, so look up the chain of own flags.
+            bool active = true;
+            for (SceneObject* p = &o; p; p = p->Parent()) active = active && p->ActiveSelf();
+            if (!f.live && c->Enabled() && active) f.live = c.get();
+        }
+        for (const auto& child : o.Children()) self(self, *child);
+    };
+    for (const auto& root : world.Roots()) visit(visit, *root);
+    if (found.empty()) return;
+    // Sorted, so the message does not depend on registration order.
+    std::vector<std::string> names = Required();
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        auto it = found.find(name);
+        if (it == found.end()) throw LoadError(file + ": the game needs a " + name + " in the scene and there is none");
+        if (it->second.live) continue;
+        Component* c = it->second.any;
+        throw LoadError(file + ": the game needs a " + name + " and the one on " + c->Owner().Path() +
+                        (c->Enabled() ? " is on an inactive object" : " is disabled"));
+    }
 }
 
 } // namespace mp

@@ -39,7 +39,16 @@ public:
     static SceneObject* BuildTree(World& world, const Json& tree, const std::string& file, SceneObject* parent);
     // Sets one declared field from text: "Type.field" (a type with one instance) or "Path/To/Object/Type.field".
     static void ApplyOverride(World& world, const std::string& target, const std::string& value);
+
+    // Component types a game scene cannot run without (see MP_SCENE_NEEDS). A scene that holds any of them
+    // must hold each, enabled, on an active object; a scene with none of them (an engine test scene) is
+    // not checked. Throws LoadError naming the file and the first type missing or switched off.
+    static bool Require(const std::string& typeName);
+    static void CheckRequired(World& world, const std::string& file);
 };
+
+// In a component's .cpp: the game's scenes must hold one of these, enabled and active.
+#define MP_SCENE_NEEDS(T) static const bool mp_scene_needs_##T = ::mp::SceneLoader::Require(#T)
 
 // Shorthand for game code.
 inline SceneObject* Instantiate(const std::string& templatePath, SceneObject* parent = nullptr, bool worldPositionStays = false) {

@@ -56,6 +56,7 @@ struct ColliderProxy {
     bool inWorld = false;
     bool dirty = false;    // in Impl::dirty: waits to be inserted or rebuilt
     bool reshape = false;  // shape or trigger flag changed since the Bullet object was built
+    bool refused = false;  // kept out of Bullet while its bounds are not finite or too far (logged once)
     BodyRecord* body = nullptr;
     ControllerRecord* controller = nullptr;
 };
@@ -220,6 +221,7 @@ private:
     void Follow(detail::ColliderProxy& proxy);
     void Unfollow(detail::ColliderProxy& proxy);
     bool NeedsSolid(const detail::ColliderProxy& proxy) const { return !proxy.trigger && !proxy.body; }
+    void Refuse(detail::ColliderProxy& p);
     detail::BodyRecord* FindBody(const detail::ColliderProxy& proxy) const;
     void Reattach(detail::ColliderProxy& proxy, detail::BodyRecord* body);
     void BuildBody(detail::BodyRecord& record);

@@ -1,6 +1,7 @@
 // PhysicsWorld: Bullet's world kept in step with the scene, rigid bodies, trigger enter/exit and raycasts.
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/core/Log.h"
 #include "engine/physics/BulletBridge.h"
 
 #include <algorithm>
@@ -55,6 +56,16 @@ btTransform ShapePose(const ColliderProxy& p) {
     const bool turns = !p.built.upright && p.built.kind != ColliderShape::Kind::Sphere;
     const Quat rotation = turns ? p.transform->Rotation() : Quat(1, 0, 0, 0);
     return btTransform(ToBt(rotation), ToBt(p.transform->TransformPoint(p.built.center)));
+}
+
+// Bullet's trees break (and free twice) on infinite bounds; far beyond the game's world floats are too coarse anyway.
+constexpr float kWorldLimit = 1e6f;
+bool Placeable(const btCollisionShape& shape, const btTransform& pose) {
+    btVector3 lo, hi;
+    shape.getAabb(pose, lo, hi);
+    for (int i = 0; i < 3; ++i)
+        if (!(lo[i] >= -kWorldLimit && hi[i] <= kWorldLimit)) return false;  // NaN fails too
+    return true;
 }
 
 bool InSubtree(const SceneObject& object, const SceneObject& root) { return &object == &root || object.IsChildOf(root); }
@@ -411,6 +422,15 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
 
 void PhysicsWorld::Impl::Pose(ColliderProxy& p) {
     const btTransform pose = ShapePose(p);
+    if (!Placeable(*p.shape, pose)) {
+        Withdraw(p);
+        Refuse(p);
+        return;
+    }
+    if (!p.inWorld && p.refused) {
+        Insert(p);
+        return;
+    }
     if (p.inWorld && pose == p.object.getWorldTransform()) return;
     p.object.setWorldTransform(pose);
     if (!p.inWorld) return;
@@ -421,9 +441,21 @@ void PhysicsWorld::Impl::Pose(ColliderProxy& p) {
     }
 }
 
+void PhysicsWorld::Impl::Refuse(ColliderProxy& p) {
+    if (p.refused) return;
+    p.refused = true;
+    Log::Warning("physics: the collider of " + p.owner->Path() + " is not finite or lies beyond " +
+                 std::to_string(static_cast<long>(kWorldLimit)) + " units; it takes no part until it is back in range");
+}
+
 void PhysicsWorld::Impl::Insert(ColliderProxy& p) { Insert(p, ShapePose(p)); }
 
 void PhysicsWorld::Impl::Insert(ColliderProxy& p, const btTransform& pose) {
+    if (!Placeable(*p.shape, pose)) {
+        Refuse(p);
+        return;
+    }
+    p.refused = false;
     p.object.setWorldTransform(pose);
     p.object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                (p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
@@ -505,6 +537,11 @@ void PhysicsWorld::Impl::InsertAll(const std::vector<ColliderProxy*>& fresh) {
     items.reserve(fresh.size());
     for (ColliderProxy* p : fresh) {
         const btTransform pose = ShapePose(*p);
+        // Out of range it stays out; a centre that is not finite would also break the spatial sort.
+        if (!Placeable(*p->shape, pose)) {
+            Refuse(*p);
+            continue;
+        }
         items.push_back({FromBt(pose.getOrigin()), PendingInsert{p, pose, p->id}});
     }
     if (items.size() > kFewEnough) SpreadOrder(items);
@@ -721,6 +758,7 @@ void PhysicsWorld::Impl::BuildBody(BodyRecord& r) {
     for (ColliderProxy* p : attached) {
         if (p->trigger) continue;
         auto child = MakeShape(p->built, p->builtScale, nullptr);
+        if (!Placeable(*child, ShapePose(*p))) continue;  // out of range: no part of the body
         const Quat rotation = p->built.upright ? Quat(1, 0, 0, 0) : p->transform->Rotation();
         const Vec3 center = p->transform->TransformPoint(p->built.center);
         compound->addChildShape(btTransform(ToBt(inverse * rotation), ToBt(inverse * (center - origin))), child.get());

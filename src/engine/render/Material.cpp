@@ -2,6 +2,7 @@
 #include "engine/render/Material.h"
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/JsonText.h"
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,7 @@ using Json = nlohmann::json;
 Vec2 ReadVec2(const Json& j, const char* what) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
         Fail(std::string("\"") + what + "\" must be [x, y]");
+    if (!IsSaneNumber(j[0]) || !IsSaneNumber(j[1])) Fail(std::string("\"") + what + "\" is out of range: " + j.dump());
     return {j[0].get<float>(), j[1].get<float>()};
 }
 
@@ -38,6 +40,7 @@ Color ReadColor(const Json& j) {
     float c[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) Fail("\"color\" components must be numbers");
+        if (!IsSaneNumber(j[i])) Fail("\"color\" is out of range: " + j.dump());
         c[i] = j[i].get<float>();
     }
     return Color(c[0], c[1], c[2], c[3]);

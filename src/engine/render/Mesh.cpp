@@ -2,6 +2,7 @@
 #include "engine/render/Mesh.h"
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/JsonText.h"
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,7 @@ glm::vec<N, float> ReadVec(const Json& j, const std::string& where) {
     glm::vec<N, float> v;
     for (int i = 0; i < N; ++i) {
         if (!j[i].is_number()) Fail(where + " must be an array of " + std::to_string(N) + " numbers");
+        if (!IsSaneNumber(j[i])) Fail(where + " is out of range: " + j[i].dump());
         v[i] = j[i].get<float>();
     }
     return v;

@@ -111,6 +111,7 @@ void GameHost::LoadGame(World& world, const Options& options, ServiceSet service
     if (sceneFile.empty()) throw LoadError("no scene \"Scenes/main\" in the assets");
     const std::vector<SceneObject*> roots = SceneLoader::BuildSceneFile(world, sceneFile);
     for (const auto& [target, value] : options.sets) SceneLoader::ApplyOverride(world, target, value);
+    SceneLoader::CheckRequired(world, sceneFile.string());
     for (SceneObject* root : roots) world.Awaken(root);
     AddEngineDumpSections(world);
     if (s_gameSetup) s_gameSetup(world, options);
@@ -121,6 +122,11 @@ void GameHost::SetGameSetup(GameSetup setup) { s_gameSetup = std::move(setup); }
 
 bool GameHost::ReadScript(const Options& options, std::vector<ScriptEvent>& events) {
     if (options.script.empty()) return true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(options.script, ec)) {
+        Log::Error("the script " + options.script + " is a folder, not a file");
+        return false;
+    }
     std::ifstream in(options.script);
     if (!in) {
         Log::Error("cannot read the script " + options.script);

@@ -9,6 +9,10 @@
 
 namespace mp {
 namespace {
+constexpr float kMinDt = 1e-4f;
+// With the smallest frame time this still counts frames well inside a long.
+constexpr double kMaxSeconds = 1e8;
+
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
     if constexpr (std::is_floating_point_v<T>) {
@@ -83,7 +87,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!ParseNumber(v, o.seed)) { error = "--seed wants a non-negative integer, got " + std::string(v); return std::nullopt; }
         } else if (arg == "--dt") {
             if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, o.dt) || o.dt <= 0 || o.dt > 1) { error = "--dt wants seconds in (0, 1], got " + std::string(v); return std::nullopt; }
+            // Below a tenth of a millisecond a frame moves nothing and a run would never end.
+            if (!ParseNumber(v, o.dt) || !(o.dt >= kMinDt) || o.dt > 1) {
+                error = "--dt wants seconds from 0.0001 to 1, got " + std::string(v);
+                return std::nullopt;
+            }
         } else if (arg == "--frames") {
             long n = 0;
             if (!value(v)) return std::nullopt;
@@ -92,7 +100,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--seconds") {
             double s = 0;
             if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, s) || s < 0) { error = "--seconds wants a non-negative number, got " + std::string(v); return std::nullopt; }
+            if (!ParseNumber(v, s) || s < 0 || s > kMaxSeconds) {
+                error = "--seconds wants a number from 0 to 1e8 (about three years), got " + std::string(v);
+                return std::nullopt;
+            }
             o.seconds = s;
         } else if (arg == "--set") {
             if (!value(v)) return std::nullopt;

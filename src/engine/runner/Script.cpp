@@ -1,6 +1,7 @@
 // Script parsing and playback, and the dump line.
 #include "engine/runner/Script.h"
 
+#include "engine/assets/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
 #include "engine/ui/UiEventSystem.h"
@@ -14,15 +15,16 @@ namespace {
 constexpr double kTimeSlack = 1e-6;
 
 Vec2 ReadPoint(const nlohmann::json& v, const std::string& where) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+    if (!v.is_array() || v.size() != 2 || !IsSaneNumber(v[0]) || !IsSaneNumber(v[1]))
         throw ScriptError(where + ": expected [x, y] in viewport units");
     return {v[0].get<float>(), v[1].get<float>()};
 }
 } // namespace
 
 std::vector<ScriptEvent> ParseScript(const std::string& text, const std::string& file) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) throw ScriptError(file + ": not valid JSON");
+    std::string error;
+    nlohmann::json j = ParseJsonText(text, error);
+    if (j.is_discarded()) throw ScriptError(file + ": " + error);
     if (!j.is_array()) throw ScriptError(file + ": a script is a JSON array of events");
     std::vector<ScriptEvent> events;
     for (size_t i = 0; i < j.size(); ++i) {

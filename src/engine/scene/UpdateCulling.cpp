@@ -13,7 +13,12 @@ namespace {
 constexpr int32_t kNoCell = -1;
 constexpr int32_t kPendingCell = -2;
 
-int CellOf(float coordinate) { return static_cast<int>(std::floor(coordinate / UpdateCulling::kCellSize)); }
+// Far or broken coordinates (infinite, NaN) share the outermost cells, so cell arithmetic cannot overflow.
+int CellOf(float coordinate) {
+    constexpr float kLimit = 1e7f;
+    const float c = std::isnan(coordinate) ? kLimit : std::clamp(coordinate, -kLimit, kLimit);
+    return static_cast<int>(std::floor(c / UpdateCulling::kCellSize));
+}
 } // namespace
 
 void UpdateCulling::SetFocus(SceneObject* focus, float reach) {
