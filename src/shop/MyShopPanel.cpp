@@ -127,6 +127,7 @@ void MyShopPanel::BuySkin(int tab, int idx, int price) {
     logic->m_curGold -= price;
     // The purse is set now and written by the skin's own save, in the same transaction: a game killed
     // right after a purchase keeps both or neither.
+    Settings::Batch together(GetWorld().Prefs());
     GetWorld().Prefs().SetInt("curgold", logic->m_curGold);
     MainUI::Instance()->UpdateGold(false);
     AddSkinAmount(tab, idx);

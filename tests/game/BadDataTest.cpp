@@ -81,9 +81,9 @@ TEST(BadDataTest, AToggleIsOnDiskBeforeTheGameEnds) {
     test::TempDir dir;
     test::GameWorld g({}, dir.Path());
     g.Frame();
-    g.Press("SetBtn");
-    g.Press("MusicToggle");
-    g.Press("ShakeToggle");
+    g.Press("setBtn");
+    g.Press("musicToggle");
+    g.Press("shakeToggle");
     // Read by a second connection while the game runs, as after a kill.
     EXPECT_EQ(Stored(dir.Path(), "muteMusic"), 1);
     EXPECT_EQ(Stored(dir.Path(), "muteShake"), 1);
