@@ -37,7 +37,7 @@ inline void Quiet() {
     Log::SetSink([](LogLevel, std::string_view) {});
 }
 
-// Points the asset database at the packaged assets with `overlay` searched first (if given).
+// Points the current world's asset database at the packaged assets with `overlay` searched first (if given).
 inline void UseAssets(const std::filesystem::path& overlay = {}) {
     auto& db = AssetDatabase::Get();
     db.ClearOverlays();

@@ -10,7 +10,6 @@ using namespace mp;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
-    fuzz::UseAssets();
     return 0;
 }
 
@@ -19,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Json scene = ParseJsonText(fuzz::AsText(data, size), error);
     if (scene.is_discarded()) return 0;
     World world;
+    fuzz::UseAssets();
     try {
         SceneLoader::BuildScene(world, scene, "fuzz.json");
         SceneLoader::CheckRequired(world, "fuzz.json");

@@ -16,8 +16,8 @@ World* g_world = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
-    fuzz::UseAssets();
     g_world = new World();  // lives for the whole run
+    fuzz::UseAssets();
     SceneLoader::BuildSceneFile(*g_world, fuzz::AssetRoot() / "Scenes" / "main.json");
     return 0;
 }

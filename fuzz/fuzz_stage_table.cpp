@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto overlay = fuzz::Scratch() / "stage";
     fuzz::WriteFile(overlay / "Configs" / "stage.json", fuzz::AsText(data, size));
-    fuzz::UseAssets(overlay);
     World world;
+    fuzz::UseAssets(overlay);
     SceneObject* holder = world.CreateObject("GameStage");
     SceneObject* end = world.CreateObject("EndPlant");
     SceneObject* finish = world.CreateObject("FinishPlant");

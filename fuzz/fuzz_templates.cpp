@@ -14,7 +14,6 @@ using namespace mp;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
-    fuzz::UseAssets();
     return 0;
 }
 
@@ -22,14 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const std::string_view body = fuzz::AsText(data + 1, size - 1);
     const auto dir = fuzz::Scratch() / "templates";
+    World world;
+    world.Time().fixedDeltaTime = 1.0f / 60;
+    fuzz::UseAssets();
     switch (data[0] % 5) {
     case 0: {
         const auto file = dir / "Fuzz.json";
         fuzz::WriteFile(file, body);
         auto asset = TemplateAsset::LoadFromFile(file, "Elements/Fuzz");
         if (!asset) return 0;
-        World world;
-        world.Time().fixedDeltaTime = 1.0f / 60;
         SceneObject* parent = world.CreateObject("Road");
         SceneLoader::Instantiate(world, *asset, parent, true);
         SceneLoader::Instantiate(world, *asset, Vec3(3, 0, 40), Quat(1, 0, 0, 0), nullptr);

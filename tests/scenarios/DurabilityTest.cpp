@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
@@ -142,11 +143,21 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
         EXPECT_GE(store->GetInt("curstage", 1), shown.stage) << "the stage never goes back";
         EXPECT_GE(store->GetInt("curgold", 0), shown.gold) << "gold shown is never lost";
         if (!playing) {
-            int differing = 0;
-            for (const auto& [key, value] : shown.flags) differing += store->GetInt(key, 0) != value;
-            // A flip after the last line may already be on disk; nothing shown may be missing.
-            EXPECT_LE(differing, 1);
-            flipsBeyondTheLastLine += differing;
+            // The game runs ahead of the lines read (its output is buffered): the store must hold the state
+            // shown, or one the flips after it lead to, never an older one.
+            static const std::map<std::string, std::string> kFlag = {
+                {"musicToggle", "muteMusic"}, {"soundToggle", "muteSound"}, {"shakeToggle", "muteShake"}};
+            std::map<std::string, int> state = shown.flags, stored;
+            for (const auto& [key, value] : state) stored[key] = store->GetInt(key, 0);
+            bool reached = state == stored;
+            // Line 1 is before the first flip; line m follows flip m - 2.
+            for (int i = lines - 1; !reached && i < 60; ++i) {
+                int& flag = state[kFlag.at(toggles[(i + k) % 3])];
+                flag = 1 - flag;
+                reached = state == stored;
+                flipsBeyondTheLastLine += 1;
+            }
+            EXPECT_TRUE(reached) << "the stored toggles are not a state the game showed or went on to";
         }
     }
     EXPECT_GT(landed, kills / 2) << "most kills must hit a running game";
