@@ -131,6 +131,11 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
         }
         ::usleep(std::uniform_int_distribution<int>(0, 4000)(rng));
         landed += game.Kill() ? 1 : 0;
+        // What the game printed before it died is still in the pipe: the last whole line is what it showed last.
+        while (game.ReadLine(text)) {
+            last = text;
+            ++lines;
+        }
         ASSERT_FALSE(last.empty()) << "the game showed nothing";
         const Shown shown = Read(json::parse(last));
 
@@ -143,15 +148,15 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
         EXPECT_GE(store->GetInt("curstage", 1), shown.stage) << "the stage never goes back";
         EXPECT_GE(store->GetInt("curgold", 0), shown.gold) << "gold shown is never lost";
         if (!playing) {
-            // The game runs ahead of the lines read (its output is buffered): the store must hold the state
-            // shown, or one the flips after it lead to, never an older one.
+            // The store holds the state shown last, or the one after the next flip or two (whose line was
+            // still in the game's output buffer at the kill), never an older one.
             static const std::map<std::string, std::string> kFlag = {
                 {"musicToggle", "muteMusic"}, {"soundToggle", "muteSound"}, {"shakeToggle", "muteShake"}};
             std::map<std::string, int> state = shown.flags, stored;
             for (const auto& [key, value] : state) stored[key] = store->GetInt(key, 0);
             bool reached = state == stored;
             // Line 1 is before the first flip; line m follows flip m - 2.
-            for (int i = lines - 1; !reached && i < 60; ++i) {
+            for (int i = lines - 1; !reached && i < std::min(60, lines + 1); ++i) {
                 int& flag = state[kFlag.at(toggles[(i + k) % 3])];
                 flag = 1 - flag;
                 reached = state == stored;
