@@ -37,13 +37,20 @@ void Overlay(const fs::path& root, const std::string& path, const std::function<
     std::ofstream(root / path) << j.dump(1);
 }
 
-Json* FindObject(Json& node, const std::string& name) {
+Json* FindIn(Json& node, const std::string& name) {
     if (node.is_object() && node.value("name", "") == name) return &node;
     for (const char* key : {"objects", "children"})
         if (node.is_object() && node.contains(key))
             for (Json& child : node[key])
-                if (Json* found = FindObject(child, name)) return found;
+                if (Json* found = FindIn(child, name)) return found;
     return nullptr;
+}
+
+// The object of that name in a template or scene tree; a tree that lacks it fails the test, not the process.
+Json& FindObject(Json& node, const std::string& name) {
+    Json* found = FindIn(node, name);
+    if (!found) throw std::runtime_error("no object " + name);
+    return *found;
 }
 
 Json& ComponentOf(Json& object, const std::string& type) {
@@ -97,13 +104,13 @@ TEST(BadDataTest, ASceneWithoutWhatTheGameNeedsIsALoadErrorNamingIt) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"game logic disabled", [](Json& s) { ComponentOf(*FindObject(s, "GameLogic"), "MyGameLogic")["enabled"] = false; },
+        {"game logic disabled", [](Json& s) { ComponentOf(FindObject(s, "GameLogic"), "MyGameLogic")["enabled"] = false; },
          "the game needs a MyGameLogic and the one on /GameLogic is disabled"},
-        {"game logic object inactive", [](Json& s) { (*FindObject(s, "GameLogic"))["active"] = false; },
+        {"game logic object inactive", [](Json& s) { FindObject(s, "GameLogic")["active"] = false; },
          "the game needs a MyGameLogic and the one on /GameLogic is on an inactive object"},
         {"no follow camera",
          [](Json& s) {
-             auto& components = (*FindObject(s, "MainCamera"))["components"];
+             auto& components = FindObject(s, "MainCamera")["components"];
              for (auto it = components.begin(); it != components.end(); ++it)
                  if ((*it)["type"] == "MyFollowCamera") {
                      components.erase(it);
@@ -130,7 +137,7 @@ TEST(BadDataTest, NumbersOutOfRangeInRoadPiecesAndOverridesAreSurvived) {
     // A turn whose inner wall sits at -1e39 (an infinite float), and a runner 1e39 tall, on the stage with that turn.
     test::TempDir overlay;
     Overlay(overlay.Path(), "Elements/Roads/Group_Z/Road_L.json",
-            [](Json& t) { ComponentOf(*FindObject(t, "Inner_2"), "BoxCollider")["center"] = {-1e39, 0, 0}; });
+            [](Json& t) { ComponentOf(FindObject(t, "InnerWall"), "CapsuleCollider")["center"] = {-1e39, 0, 0}; });
     LogCapture capture;
     test::GameWorld g({{"MyGameLogic.editorMode", "true"}, {"MyGameLogic.editorStage", "3"},
                        {"CharacterController.height", "1e39"}, {"MyFollowCamera.wantedDistance", "1e39"}},
@@ -138,7 +145,7 @@ TEST(BadDataTest, NumbersOutOfRangeInRoadPiecesAndOverridesAreSurvived) {
     g.Frame();
     g.Press("startBtn");
     g.Seconds(2);
-    EXPECT_TRUE(capture.Contains("Road_L.json: /GameStage/Road_L/InnerWall/Inner_2/BoxCollider.center", LogLevel::Warning));
+    EXPECT_TRUE(capture.Contains("Road_L.json: /GameStage/Road_L/InnerWall/CapsuleCollider.center", LogLevel::Warning));
     EXPECT_TRUE(capture.Contains("--set: /Character/CharacterController.height", LogLevel::Warning));
     EXPECT_TRUE(capture.Contains("--set: /MainCamera/MyFollowCamera.wantedDistance", LogLevel::Warning));
     const Vec3 at = MyCharacterControl::Instance()->GetTransform().Position();
