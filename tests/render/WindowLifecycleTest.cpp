@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace mp;
 
 #ifdef MP_HAVE_SDL
@@ -63,7 +65,8 @@ TEST(WindowLifecycleTest, LosingFocusPausesTheRunAndStoresTheSettingsComingBackR
         const auto use = game.Use();
         game.Press("startBtn");
         game.Seconds(1);
-        // A change the game has made in memory only (as a toggle does) since the store last saved.
+        // A change not yet on disk: every set reaches the disk at once, so this one is held in a batch.
+        std::optional<Settings::Batch> pending(std::in_place, game.world->Prefs());
         game.world->Prefs().SetInt("muteMusic", 1);
         ASSERT_EQ(StoredInt(game, "muteMusic"), -1);
         const float z = RunnerZ();
@@ -121,6 +124,8 @@ TEST(WindowLifecycleTest, ClosingStoresWhatIsPendingBeforeTheRunEnds) {
     for (const SDL_Event& close : {Quit(), WindowEvent(SDL_WINDOWEVENT_CLOSE)}) {
         test::GameWorld game;
         const auto use = game.Use();
+        // Every set reaches the disk at once; held in a batch, the toggle is still pending when the window closes.
+        std::optional<Settings::Batch> pending(std::in_place, game.world->Prefs());
         game.Press("setBtn");
         game.Press("soundToggle");
         ASSERT_EQ(StoredInt(game, "muteSound"), -1);

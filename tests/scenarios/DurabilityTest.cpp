@@ -85,9 +85,15 @@ Shown Read(const json& line) {
     s.stage = line["logic"]["m_curStage"].get<int>();
     s.gold = line["logic"]["m_curGold"].get<int>();
     for (const char* name : {"music", "sound", "shake"}) {
-        const std::string key = std::string("/Canvas/setPanel/Window/") + name + "ToggleRow/" + name + "Toggle";
+        // Found by the end of its path, wherever the settings window hangs its rows.
+        const std::string end = std::string("/") + name + "ToggleRow/" + name + "Toggle";
         std::string flag = std::string("mute") + static_cast<char>(std::toupper(name[0])) + (name + 1);
-        s.flags[flag] = line["widgets"][key]["isOn"].get<bool>() ? 1 : 0;
+        const json& widgets = line.at("widgets");
+        auto it = widgets.end();
+        for (auto w = widgets.begin(); w != widgets.end(); ++w)
+            if (w.key().size() >= end.size() && w.key().compare(w.key().size() - end.size(), end.size(), end) == 0) it = w;
+        if (it == widgets.end()) throw std::runtime_error("no widget ending in " + end);
+        s.flags[flag] = it->at("isOn").get<bool>() ? 1 : 0;
     }
     return s;
 }
