@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -295,13 +296,16 @@ TEST(MeshTest, DamagedBinaryFormsAreRefusedWithTheReason) {
 TEST(MeshTest, TheLoaderTakesTheBinaryCopyOnlyWhileItIsCurrentAndSound) {
     const struct {
         const char* name;
+        bool withJson;
         bool binaryIsNewer;
         bool binaryIsBroken;
-        float expectedX;  // position of vertex 1: 5 in the binary, 1 in the JSON
+        float expectedX;  // position of vertex 1: 5 in the binary, 1 in the JSON, NAN for no mesh
     } cases[] = {
-        {"current copy", true, false, 5},
-        {"copy older than the JSON", false, false, 1},
-        {"broken copy", true, true, 1},
+        {"current copy", true, true, false, 5},
+        {"copy older than the JSON", true, false, false, 1},
+        {"broken copy", true, true, true, 1},
+        {"copy alone", false, true, false, 5},
+        {"broken copy alone", false, true, true, NAN},
     };
     for (const auto& c : cases) {
         test::TempDir root;
@@ -318,8 +322,13 @@ TEST(MeshTest, TheLoaderTakesTheBinaryCopyOnlyWhileItIsCurrentAndSound) {
         std::ofstream(bin, std::ios::binary) << bytes;
         const auto now = std::filesystem::last_write_time(json);
         std::filesystem::last_write_time(bin, c.binaryIsNewer ? now + std::chrono::seconds(1) : now - std::chrono::seconds(1));
+        if (!c.withJson) std::filesystem::remove(json);
         test::TestWorld tw(root.Path());
         auto tri = LoadAsset<Mesh>("Meshes/tri");
+        if (std::isnan(c.expectedX)) {
+            EXPECT_FALSE(tri) << c.name;
+            continue;
+        }
         ASSERT_TRUE(tri) << c.name;
         EXPECT_EQ(tri->positions[1].x, c.expectedX) << c.name;
     }

@@ -114,7 +114,8 @@ std::string Mesh::Validate() const {
 }
 
 const std::vector<std::string>& Mesh::Extensions() {
-    static const std::vector<std::string> ext{".mesh.json"};
+    // The binary form alone where a package ships only that (the browser's, to keep its download small).
+    static const std::vector<std::string> ext{".mesh.json", ".mesh.bin"};
     return ext;
 }
 
@@ -351,24 +352,38 @@ std::filesystem::path Mesh::BinaryBeside(const std::filesystem::path& jsonFile) 
     return bin.replace_extension(".bin");  // "x.mesh.json" -> "x.mesh.bin"
 }
 
+namespace {
+
+// Null with `error` set (empty when the file cannot be read).
+std::shared_ptr<Mesh> ReadBinaryFile(const std::filesystem::path& bin, const std::string& path, std::string& error) {
+    std::ifstream in(bin, std::ios::binary);
+    std::string bytes;
+    if (in) {
+        in.seekg(0, std::ios::end);
+        bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    if (!in) return nullptr;
+    return Mesh::FromBinary(bytes, path, error);
+}
+
+} // namespace
+
 std::shared_ptr<Mesh> Mesh::LoadFromFile(const std::filesystem::path& file, const std::string& path) {
+    std::string error;
+    if (file.extension() == ".bin") {  // no JSON to fall back to
+        if (auto mesh = ReadBinaryFile(file, path, error)) return mesh;
+        Log::Error(file.string() + ": " + (error.empty() ? "cannot be read" : error));
+        return nullptr;
+    }
     // The build writes a binary copy beside each mesh it makes; a JSON edited after it wins.
     const std::filesystem::path bin = BinaryBeside(file);
     std::error_code ec, jsonEc;
     const auto binTime = std::filesystem::last_write_time(bin, ec);
     const auto jsonTime = std::filesystem::last_write_time(file, jsonEc);
     if (!ec && !jsonEc && binTime >= jsonTime) {
-        std::ifstream in(bin, std::ios::binary);
-        std::string bytes;
-        if (in) {
-            in.seekg(0, std::ios::end);
-            bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-            in.seekg(0);
-            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
-        std::string error;
-        if (in)
-            if (auto mesh = FromBinary(bytes, path, error)) return mesh;
+        if (auto mesh = ReadBinaryFile(bin, path, error)) return mesh;
         Log::Warning(bin.string() + ": " + (error.empty() ? "cannot be read" : error) + "; reading the JSON instead");
     }
     return LoadJsonAsset<Mesh>(file, [&](const Json& json) { return FromJson(json, path); });

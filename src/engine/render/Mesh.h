@@ -1,4 +1,4 @@
-// Triangle meshes (vertex arrays, submeshes, blend shapes) and their asset kind ("<path>.mesh.json").
+// Triangle meshes (vertex arrays, submeshes, blend shapes) and their asset kind ("<path>.mesh.json" or .mesh.bin).
 //
 // File format:
 //   {"vertices": [{"p": [x, y, z], "n": [x, y, z], "uv": [u, v], "c": [r, g, b(, a)]}, ...],
