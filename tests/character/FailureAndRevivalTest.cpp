@@ -171,3 +171,22 @@ TEST_F(FailureAndRevivalTest, TheSettingsOpenOverTheFailScreenAndRevivalClosesTh
     EXPECT_FALSE(Shown(ui->failPanel));
     EXPECT_FALSE(Shown(ui->setBtn));
 }
+
+TEST_F(FailureAndRevivalTest, ARestartAfterARevivalOffersTheRevivalAgain) {
+    runner->Dead("die");
+    g.Seconds(1.6);
+    g.Press("rebornBtn");
+    ASSERT_EQ(logic->rebornTime, 0);
+    g.Seconds(3.5);
+    ASSERT_TRUE(runner->m_bStart);
+    runner->Dead("die");
+    g.Seconds(1.6);
+    ASSERT_FALSE(Shown(ui->rebornBtn)) << "the one revival of the attempt is spent";
+    g.Press("restartBtn");
+    EXPECT_EQ(logic->rebornTime, 1);
+    g.Press("startBtn");
+    g.Seconds(0.5);
+    runner->Dead("die");
+    g.Seconds(1.6);
+    EXPECT_TRUE(Shown(ui->rebornBtn)) << "a new attempt has its revival back";
+}

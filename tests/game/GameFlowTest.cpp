@@ -1,8 +1,10 @@
-// The game on its real scene: start-up from the store, stage flow, purse and food, settings toggles, sounds.
+// The game on its real scene: start-up from the store, stage flow, purse and food, settings toggles, sounds
+// and music.
 #include "GameWorld.h"
 
 #include "character/MyCharacterControl.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/HeadlessAudioBackend.h"
 #include "engine/core/Log.h"
 #include "engine/store/Settings.h"
 #include "engine/tween/TweenManager.h"
@@ -256,4 +258,105 @@ TEST(GameFlowTest, StoredFlagsSetTheTogglesWithoutAClickAndAPlayersChangeClicks)
         EXPECT_FALSE(toggle->IsOn());
         EXPECT_TRUE(Contains(Sounds(g), "btnclick"));
     }
+}
+
+TEST(GameFlowTest, EveryNewBuildOfAStageStartsTheRoadCounterAndTheDistanceBarAgain) {
+    struct Case {
+        const char* name;
+        void (MainUI::*press)();
+        int stage;
+    };
+    for (const Case& c : {Case{"restart", &MainUI::OnReStartBtnClick, 1}, Case{"next stage", &MainUI::OnNextBtnClick, 2}}) {
+        SCOPED_TRACE(c.name);
+        test::GameWorld g;
+        g.Frame();
+        MyGameLogic* logic = MyGameLogic::Instance();
+        MainUI* ui = MainUI::Instance();
+        g.Press("startBtn");
+        for (int i = 0; i < 600 && logic->m_curRoadTrigger < 1; ++i) g.Frame();
+        ASSERT_GE(logic->m_curRoadTrigger, 1) << "the runner passed a piece";
+        g.Seconds(0.3);
+        ASSERT_GT(ui->distanceSlider->Value(), 0.0f);
+        (ui->*c.press)();
+        EXPECT_EQ(logic->m_curStage, c.stage);
+        EXPECT_EQ(logic->m_curRoadTrigger, 0);
+        g.Seconds(0.3);
+        EXPECT_EQ(ui->distanceSlider->Value(), 0.0f);
+    }
+}
+
+TEST(GameFlowTest, ThePurseAndTheStageGoldPulseOnceAtATimeAndSettleBack) {
+    struct Case {
+        const char* name;
+        Ref<Text> MainUI::*text;
+        bool MainUI::*pulsing;
+        void (*add)(MyGameLogic&, MainUI&);
+        float up;  // seconds to the peak of 1.2
+    };
+    const Case cases[] = {
+        {"purse", &MainUI::goldText, &MainUI::m_bGoldTween, [](MyGameLogic& l, MainUI&) { l.UpdateGold(5); }, 0.1f},
+        {"stage gold", &MainUI::stageGoldText, &MainUI::m_bStageGoldTween,
+         [](MyGameLogic& l, MainUI& ui) {
+             l.m_curStageGold += 5;
+             ui.UpdateStageGold(true);
+         },
+         0.05f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameWorld g;
+        g.Frame();
+        MyGameLogic* logic = MyGameLogic::Instance();
+        MainUI* ui = MainUI::Instance();
+        Text& text = *(ui->*c.text);
+        c.add(*logic, *ui);
+        EXPECT_EQ(text.text, "5") << "the number changes at once";
+        EXPECT_TRUE(ui->*c.pulsing);
+        g.Seconds(c.up);
+        EXPECT_NEAR(text.GetTransform().LocalScale().x, 1.2f, 0.02f) << "at the top of the pulse";
+        c.add(*logic, *ui);
+        EXPECT_EQ(text.text, "10");
+        EXPECT_EQ(Tweens(*g.world).TweenCount(text.Owner()), 1) << "one pulse at a time";
+        g.Seconds(0.2);
+        EXPECT_FALSE(ui->*c.pulsing);
+        EXPECT_FLOAT_EQ(text.GetTransform().LocalScale().x, 1.0f);
+        EXPECT_EQ(Tweens(*g.world).TweenCount(text.Owner()), 0);
+    }
+}
+
+TEST(GameFlowTest, MusicPlaysAtHalfVolumeAndTheTogglesMuteWhatIsAlreadyPlaying) {
+    test::GameWorld g;
+    g.Frame();
+    HeadlessAudioBackend* audio = g.world->System<AudioSystem>().Headless();
+    ASSERT_NE(audio, nullptr);
+    // The newest live voice of a clip, as the backend has it now.
+    auto voice = [&](const std::string& clip) -> std::optional<HeadlessAudioBackend::VoiceInfo> {
+        std::optional<HeadlessAudioBackend::VoiceInfo> found;
+        for (VoiceId id : audio->LiveVoices())
+            if (auto v = audio->Voice(id); v && v->params.clip && v->params.clip->name == clip) found = v;
+        return found;
+    };
+    auto bgm = voice("bgm");
+    ASSERT_TRUE(bgm.has_value());
+    EXPECT_FLOAT_EQ(bgm->params.volume, 0.5f);
+    EXPECT_TRUE(bgm->params.loop);
+    EXPECT_FALSE(bgm->params.mute);
+
+    g.Press("setBtn");
+    g.Press("musicToggle");
+    bgm = voice("bgm");
+    ASSERT_TRUE(bgm.has_value()) << "muting never stops the music";
+    EXPECT_EQ(bgm->state, VoiceState::Playing);
+    EXPECT_TRUE(bgm->params.mute);
+    g.Press("musicToggle");
+    ASSERT_TRUE((bgm = voice("bgm")).has_value());
+    EXPECT_FALSE(bgm->params.mute);
+    EXPECT_FLOAT_EQ(bgm->params.volume, 0.5f);
+
+    // The sound toggle's own click is asked for before the mute, so it is playing when the mute comes.
+    g.Press("soundToggle");
+    auto click = voice("btnclick");
+    ASSERT_TRUE(click.has_value());
+    EXPECT_TRUE(click->params.mute);
+    EXPECT_FALSE(voice("bgm")->params.mute) << "the music keeps its own flag";
 }
