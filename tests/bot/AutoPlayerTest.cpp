@@ -160,7 +160,13 @@ TEST_P(AutoplayRunTest, ClearsEveryPackagedStageWithoutDying) {
     }
 }
 
+// Under the address sanitizer a whole run of every stage costs about ten times as much: the first seed
+// only there, which still plays every stage; the normal build plays them all.
+#if defined(__SANITIZE_ADDRESS__)
+INSTANTIATE_TEST_SUITE_P(Seeds, AutoplayRunTest, ::testing::Values(1u));
+#else
 INSTANTIATE_TEST_SUITE_P(Seeds, AutoplayRunTest, ::testing::Values(1u, 8u, 17u));
+#endif
 
 TEST(AutoplayRunTest, DeathsAreCountedWithTheirCauseAndTooManyFailTheStage) {
     // A stage of deadly gates across the whole road: each revival or restart meets the next one.
