@@ -342,5 +342,51 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"JustPastTheEnd", 0.005f, 4, {-1, 0, 0}}, EdgeCase{"APastTheEndBy2cm", 0.02f, 4, {-1, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Sphere volumes turning every frame (spinning pickups) are where their transforms put them afterwards:
+// a turn about the vertical through the centre leaves them still, any other turn, a move in the same
+// frame or a turning parent carries them along.
+struct TurnCase {
+    const char* name;
+    Vec3 center;        // the sphere's centre on its object
+    Vec3 stepDegrees;   // the object's turn each frame
+    Vec3 stepMove;      // and its move each frame
+    bool parentTurns;   // the turn is its parent's
+};
+
+class TurningSphereTest : public RaycastTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurningSphereTest, StaysWhereItsTransformPutsIt) {
+    const TurnCase& c = GetParam();
+    SceneObject* parent = world.CreateObject("Holder");
+    parent->GetTransform().SetPosition({2, 0, 5});
+    SceneObject* pickup = world.CreateObject("Food", parent);
+    pickup->GetTransform().SetLocalPosition({1, 0.5f, 0});  // off the holder's vertical
+    auto* sphere = pickup->AddComponent<SphereCollider>();
+    sphere->SetRadius(0.4f);
+    sphere->SetCenter(c.center);
+    sphere->SetTrigger(true);
+    Transform& turning = c.parentTurns ? parent->GetTransform() : pickup->GetTransform();
+    const Quat step = EulerToQuat(c.stepDegrees);
+    for (int frame = 0; frame < 12; ++frame) {
+        turning.SetLocalRotation(turning.LocalRotation() * step);
+        if (frame % 3 == 1) turning.SetLocalRotation(turning.LocalRotation() * step);  // two turns in a frame
+        if (frame % 4 == 2) pickup->GetTransform().SetLocalPosition(pickup->GetTransform().LocalPosition() + c.stepMove);
+        const Vec3 expected = pickup->GetTransform().TransformPoint(c.center);
+        const auto hits = physics.OverlapBox(expected, Vec3(0.05f), Layers::kEverything, QueryTriggers::Collide);
+        ASSERT_EQ(hits.size(), 1u) << "frame " << frame;
+        const Vec3 center = (hits[0].boundsMin + hits[0].boundsMax) * 0.5f;
+        EXPECT_NEAR(glm::length(center - expected), 0, 1e-4f) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, TurningSphereTest,
+    ::testing::Values(TurnCase{"SpinAboutItsCentre", {0, 0.9f, 0}, {0, 7, 0}, {0, 0, 0}, false},
+                      TurnCase{"SpinWithCentreOffTheAxis", {0.6f, 0.9f, 0}, {0, 7, 0}, {0, 0, 0}, false},
+                      TurnCase{"TumbleAboutAnotherAxis", {0, 0.9f, 0}, {9, 0, 0}, {0, 0, 0}, false},
+                      TurnCase{"SpinAndMove", {0, 0.9f, 0}, {0, 7, 0}, {0.3f, 0, 0.2f}, false},
+                      TurnCase{"ParentSpins", {0, 0.9f, 0}, {0, 7, 0}, {0, 0, 0}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace mp::test

@@ -12,9 +12,17 @@ Transform* Transform::Parent() const {
     return p ? &p->GetTransform() : nullptr;
 }
 
-void Transform::MarkDirtyTree() {
+void Transform::TellListener() {
+    m_listenerUntold = false;
+    m_listener->WorldChanged(*this);
+}
+
+void Transform::MarkDirtyTree(bool tellListener) {
     m_worldDirty = true;
-    if (m_listener) m_listener->WorldChanged(*this);
+    if (m_listener) {
+        if (tellListener) TellListener();
+        else m_listenerUntold = true;
+    }
     for (const auto& child : m_owner.Children()) child->GetTransform().MarkWorldDirty();
 }
 
@@ -28,8 +36,15 @@ void Transform::SetLocalRotation(const Quat& q) {
     // changes nothing: 1 / sqrt(d) is exactly 1 for these two squared lengths alone. Skip the root then.
     static const float kJustOverOne = std::nextafter(1.0f, 2.0f);
     const float d = glm::dot(q, q);
+    const Quat before = m_localRotation;
     m_localRotation = d == 1.0f || d == kJustOverOne ? q : glm::normalize(q);
-    MarkWorldDirty();
+    // A pickup spinning about its own centre: its physics volume stays where it is. Turns the listener was
+    // not told of each kept what it follows in place, so the next one is judged the same way.
+    if (m_listener && (!m_worldDirty || m_listenerUntold) && m_listener->UnmovedByTurn(*this, before, m_localRotation)) {
+        if (!m_worldDirty) MarkDirtyTree(false);
+    } else {
+        MarkWorldDirty();
+    }
 }
 
 void Transform::SetLocalScale(const Vec3& s) {
@@ -46,6 +61,7 @@ const Mat4& Transform::LocalToWorld() const {
         const Transform* parent = Parent();
         m_world = parent ? parent->LocalToWorld() * local : local;
         m_worldDirty = false;
+        m_listenerUntold = false;  // what it follows did not move; the next change tells it again
         ++m_worldVersion;
     }
     return m_world;

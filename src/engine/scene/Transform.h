@@ -14,6 +14,12 @@ class Transform;
 class TransformListener {
 public:
     virtual void WorldChanged(Transform& transform) = 0;
+    // Asked on a turn of the transform's own rotation from `before` to `after` while the listener knows where
+    // it is: true when nothing the listener follows moves with that turn, so it need not be told.
+    virtual bool UnmovedByTurn(const Transform& transform, const Quat& before, const Quat& after) const {
+        (void)transform, (void)before, (void)after;
+        return false;
+    }
 
 protected:
     ~TransformListener() = default;
@@ -70,15 +76,21 @@ public:
 
     // Called by the hierarchy when the parent changes.
     void MarkWorldDirty() {
-        // A dirty node's descendants are dirty already, so the walk stops there.
-        if (!m_worldDirty) MarkDirtyTree();
+        // A dirty node's descendants are dirty already, so the walk stops there; a listener left untold by
+        // a turn it did not mind hears of this change.
+        if (!m_worldDirty) MarkDirtyTree(true);
+        else if (m_listenerUntold) TellListener();
     }
     // One listener per transform (the physics world's, for transforms carrying colliders); null: none.
-    void SetListener(TransformListener* listener) { m_listener = listener; }
+    void SetListener(TransformListener* listener) {
+        m_listener = listener;
+        m_listenerUntold = false;
+    }
     TransformListener* Listener() const { return m_listener; }
 
 private:
-    void MarkDirtyTree();
+    void MarkDirtyTree(bool tellListener);
+    void TellListener();
 
     SceneObject& m_owner;
     Vec3 m_localPosition{0, 0, 0};
@@ -92,6 +104,7 @@ private:
     mutable uint64_t m_rotationVersion = 0;
     mutable uint64_t m_scaleVersion = 0;
     TransformListener* m_listener = nullptr;
+    mutable bool m_listenerUntold = false;  // dirty by a turn the listener did not need to hear of
 };
 
 } // namespace mp
