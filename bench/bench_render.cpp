@@ -1,11 +1,14 @@
 // The desktop renderer on a stage of 200 road pieces (a floor, two walls and a dozen obstacles each),
 // with spinning pickups, a running figure's blob shadow and a HUD: the time of one rendered frame
 // (finished on the GPU, which is the CPU under software GL), its draw calls, and the start-up to the
-// first frame. Run under Xvfb for the software GL figures: xvfb-run -a build/x/bench/bench_render
+// first frame. Also the real game's frame: the packaged scene on its first stage, as the window shows it.
+// Run under Xvfb for the software GL figures: xvfb-run -a build/x/bench/bench_render
+#include "character/MyCharacterControl.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "engine/runner/GameHost.h"
 #include "engine/scene/Rotator.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
@@ -24,6 +27,8 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -129,6 +134,46 @@ void Frame(World& world, Session& s) {
     glFinish();
 }
 
+// Process CPU time of every thread, in milliseconds: the software GL's whole work, which the wall time
+// of a frame hides on a busy machine.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Times each frame's Render and its glFinish apart, and reports where the frames went.
+class FrameTimer {
+public:
+    template <class F> void Time(F&& render) {
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
+        render();
+        const auto t1 = Clock::now();
+        glFinish();
+        const auto t2 = Clock::now();
+        m_submit += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        m_finish += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    void Report(benchmark::State& state, Session& s) const {
+        // Our work and the vertex stage (on this thread), then the wait for the pixels.
+        state.counters["submitMs"] = benchmark::Counter(m_submit, benchmark::Counter::kAvgIterations);
+        state.counters["finishMs"] = benchmark::Counter(m_finish, benchmark::Counter::kAvgIterations);
+        state.counters["cpuMs"] = benchmark::Counter(ProcessCpuMs() - m_cpuStart, benchmark::Counter::kAvgIterations);
+        const RenderStats& stats = s.renderer.Stats();
+        state.counters["drawCalls"] = stats.drawCalls;
+        state.counters["triangles"] = stats.triangles;
+        state.counters["staticBatches"] = stats.staticBatches;
+        state.counters["instancedGroups"] = stats.instancedGroups;
+        state.counters["blobs"] = stats.blobs;
+        state.SetLabel(s.window->GlRenderer());
+    }
+
+private:
+    double m_submit = 0, m_finish = 0;
+    double m_cpuStart = ProcessCpuMs();
+};
+
 void RenderStageFrame(benchmark::State& state) {
     Session s;
     if (!s.ok) {
@@ -141,31 +186,45 @@ void RenderStageFrame(benchmark::State& state) {
     for (int i = 0; i < 4; ++i) Frame(world, s);  // settles the static batches
     Transform& camera = world.Find("Camera")->GetTransform();
     const bool moving = state.range(0) != 0;
-    double submit = 0, finish = 0;
-    using Clock = std::chrono::steady_clock;
+    FrameTimer timer;
     for (auto _ : state) {
         // The camera runs along the road as it does in play (static batches stay as they are).
         if (moving) camera.Translate({0, 0, 0.1f});
         world.Step(1.0f / 60.0f);
-        const auto t0 = Clock::now();
-        s.renderer.Render(world, s.target);
-        const auto t1 = Clock::now();
-        glFinish();
-        const auto t2 = Clock::now();
+        timer.Time([&] { s.renderer.Render(world, s.target); });
         world.EndOfFrame();
-        submit += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        finish += std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
-    // Where the frame goes: our work and the vertex stage (on this thread), then the wait for the pixels.
-    state.counters["submitMs"] = benchmark::Counter(submit, benchmark::Counter::kAvgIterations);
-    state.counters["finishMs"] = benchmark::Counter(finish, benchmark::Counter::kAvgIterations);
-    const RenderStats& stats = s.renderer.Stats();
-    state.counters["drawCalls"] = stats.drawCalls;
-    state.counters["triangles"] = stats.triangles;
-    state.counters["staticBatches"] = stats.staticBatches;
-    state.counters["instancedGroups"] = stats.instancedGroups;
-    state.counters["blobs"] = stats.blobs;
-    state.SetLabel(s.window->GlRenderer());
+    timer.Report(state, s);
+}
+
+// The real game at the phone's size: the packaged scene on its first stage, the runner held at the start
+// (0: the same picture every frame) or running the road angry, so that nothing ends the run (1).
+void RenderGameFrame(benchmark::State& state) {
+    Session s;
+    if (!s.ok) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    const auto data = std::filesystem::temp_directory_path() / "mp-bench-render-data";
+    std::filesystem::remove_all(data);  // a first launch: stage 1
+    Options options;
+    options.dataDir = data.string();
+    options.assetRoot = MP_ASSET_DIR;
+    World world;
+    world.SetScreenSize({kWidth, kHeight});
+    GameHost::LoadGame(world, options);
+    MyCharacterControl& runner = *MyCharacterControl::Instance();
+    runner.StartRun();
+    if (state.range(0) != 0) runner.m_bAngry = true;
+    else runner.m_runSpeed = 0;
+    for (int i = 0; i < 30; ++i) Frame(world, s);  // settles the static batches and the camera
+    FrameTimer timer;
+    for (auto _ : state) {
+        world.Step(1.0f / 60.0f);
+        timer.Time([&] { s.renderer.Render(world, s.target); });
+        world.EndOfFrame();
+    }
+    timer.Report(state, s);
 }
 
 // From nothing to the first finished frame: SDL and the window, the renderer, the stage, one frame.
@@ -189,6 +248,7 @@ void StartUpToFirstFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(RenderStageFrame)->Arg(0)->Arg(1)->ArgName("cameraMoving")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(RenderGameFrame)->Arg(0)->Arg(1)->ArgName("running")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif
 
