@@ -5,6 +5,7 @@
 #include "engine/assets/JsonText.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Log.h"
+#include "engine/scene/VariantPicker.h"
 #include "finish/MySandBag.h"
 #include "ui/MainUI.h"
 
@@ -142,6 +143,10 @@ void MyGameStage::GenRoads() {
         SceneObject* piece = SceneLoader::Instantiate(GetWorld(), *asset, &Owner(), true);
         if (!piece) continue;
         piece->SetName(piece->Name() + "_" + std::to_string(i));
+        // Each placed piece shows a scenery look of its own, the same every time this stage is built.
+        uint64_t look = 0;
+        for (VariantPicker* picker : piece->GetComponentsInChildren<VariantPicker>(true))
+            picker->Pick((static_cast<uint64_t>(m_curStage + 1) << 32) | (static_cast<uint64_t>(i) << 8) | look++);
 
         const bool turnGroup = group == "Z";
         p += d * (turnGroup ? zroadSize : roadSize);

@@ -29,7 +29,8 @@ const char* const kExpectedMeshes[] = {
     "Meshes/Character/Shoe",     "Meshes/Hairs/hair_1",         "Meshes/Hairs/hair_2",      "Meshes/Hairs/hair_3",
     "Meshes/Hairs/hair_4",       "Meshes/Hairs/hair_5",         "Meshes/Hairs/hair_6",      "Meshes/Hairs/hair_7",
     "Meshes/Hairs/hair_8",       "Meshes/Scenery/Island",       "Meshes/Scenery/Rocks",     "Meshes/Scenery/Buoy",
-    "Meshes/Scenery/Boat",       "Meshes/Scenery/Cloud",
+    "Meshes/Scenery/Boat",       "Meshes/Scenery/Cloud",        "Meshes/Road/TurnCurbOuter", "Meshes/Road/TurnCurbInner",
+    "Meshes/Road/TurnCapOuter",
 };
 
 class GeneratedMeshes : public ::testing::Test {

@@ -12,6 +12,8 @@ in short straight pieces.
 Every obstacle leaves a way through for the largest runner (radius 0.6): a side lane to read, or, for the
 hammers, two halves that fall in turn so one side is always open while the runner passes.
 """
+import math
+
 import gold_floors_boxes as gfb
 from common import (BOX, CONE, ROAD_HALF, CYLINDER, ROUNDED, SPHERE, arc_points, box_collider, material, mesh, obj, r, solid_box,
                      visual, wall_segments, write)
@@ -98,31 +100,76 @@ def _rand(seed, i):
     return (h & 0xFFFFFF) / float(0x1000000)
 
 
-SCENERY = [("Island", "Meshes/Scenery/Island", 1.0, 1.7), ("Rocks", "Meshes/Scenery/Rocks", 0.8, 1.5),
-           ("Buoy", "Meshes/Scenery/Buoy", 1.0, 1.3), ("Boat", "Meshes/Scenery/Boat", 1.0, 1.4)]
+# name, mesh, smallest and largest scale, footprint radius at scale 1 (foam ring, palms, hull)
+SCENERY = [("Island", "Meshes/Scenery/Island", 1.0, 1.7, 2.9), ("Rocks", "Meshes/Scenery/Rocks", 0.8, 1.5, 1.9),
+           ("Buoy", "Meshes/Scenery/Buoy", 1.0, 1.3, 0.7), ("Boat", "Meshes/Scenery/Boat", 1.0, 1.4, 2.1)]
+# Looks kept in each piece: the road builder shows one per placed piece, so a stage that reuses a piece
+# does not repeat its islands.
+STRAIGHT_SETS = 4
+TURN_SETS = 3
 
 
-def scenery(seed):
-    """A few things on the sea on either side of a straight piece, well away from the road, and a cloud.
-    Only seen: no colliders, no shadows."""
+def _kind(r):
+    """The kind drawn from `r` and its size: (name, mesh, size, footprint radius)."""
+    name, path, lo, hi, radius = SCENERY[int(r(1) * len(SCENERY)) % len(SCENERY)]
+    size = lo + (hi - lo) * r(4)
+    return name, path, size, radius * size
+
+
+def _thing(tag, r, x, z):
+    """One item of the scenery at (x, z) on the sea, its kind, size and heading drawn from `r`."""
+    name, path, size, _ = _kind(r)
+    return visual(f"{name}{tag}", path, M["scenery"], position=(x, SEA_TOP, z), rotation=(0, 360 * r(5), 0),
+                  scale=(size, size, size))
+
+
+def _cloud(seed, x, z):
+    size = 2.5 + 2 * _rand(seed, 97)
+    return visual("Cloud", "Meshes/Scenery/Cloud", M["cloud"], position=(x, 14 + 8 * _rand(seed, 95), z),
+                  rotation=(0, 40 * _rand(seed, 94) - 20, 0), scale=(size, size * 0.8, size))
+
+
+def straight_scenery(seed):
+    """A few things on the sea on either side of a straight piece, well away from the road, and a cloud."""
     items = []
     for side in (-1, 1):
-        for k in range(2):
-            r = lambda j: _rand(seed, side * 10 + k * 3 + j)
-            if r(0) < 0.25:
+        # Two to four slots a side, further out each; some stay empty.
+        for k in range(2 + int(_rand(seed, side * 7) * 3)):
+            r = lambda j: _rand(seed, side * 100 + k * 10 + j)
+            if r(0) < 0.3:
                 continue
-            name, path, lo, hi = SCENERY[int(r(1) * len(SCENERY)) % len(SCENERY)]
-            x = side * (9 + 12 * r(2) + 8 * k)
-            z = -8 + 16 * r(3)
-            size = lo + (hi - lo) * r(4)
-            items.append(visual(f"{name}{'L' if side < 0 else 'R'}{k}", path, M["scenery"], position=(x, SEA_TOP, z),
-                                rotation=(0, 360 * r(5), 0), scale=(size, size, size)))
+            x = side * (6.5 + _kind(r)[3] + 7 * r(2) + 7 * k)
+            items.append(_thing(f"{'L' if side < 0 else 'R'}{k}", r, x, -8 + 16 * r(3)))
     if _rand(seed, 99) < 0.6:
         side = -1 if _rand(seed, 98) < 0.5 else 1
-        size = 2.5 + 2 * _rand(seed, 97)
-        items.append(visual("Cloud", "Meshes/Scenery/Cloud", M["cloud"], position=(side * (18 + 14 * _rand(seed, 96)), 14 + 8 * _rand(seed, 95), 0),
-                            rotation=(0, 40 * _rand(seed, 94) - 20, 0), scale=(size, size * 0.8, size)))
-    return obj("Scenery", children=items)
+        items.append(_cloud(seed, side * (18 + 14 * _rand(seed, 96)), 16 * _rand(seed, 93) - 8))
+    return items
+
+
+def turn_scenery(seed, side, pivot_x, outer):
+    """Things on the sea round the outside of a turn: in the quarter beyond its outer wall, clear of the
+    roads before and after it."""
+    items = []
+    # The quarter from the old road's direction round to the new one (angles about the pivot).
+    a_lo, a_hi = (90, 180) if side > 0 else (0, 90)
+    for k in range(2 + int(_rand(seed, 7) * 3)):
+        r = lambda j: _rand(seed, k * 10 + j)
+        reach = _kind(r)[3]
+        radius = outer + 1.5 + reach + 14 * r(2)
+        margin = math.degrees(math.asin(min(1.0, (reach + 0.5) / radius))) + 2
+        a = math.radians(a_lo + margin + (a_hi - a_lo - 2 * margin) * (k + r(3)) / 4.5)
+        items.append(_thing(str(k), r, pivot_x + radius * math.cos(a), radius * math.sin(a)))
+    if _rand(seed, 99) < 0.5:
+        a = math.radians((a_lo + a_hi) / 2 + 30 * (_rand(seed, 96) - 0.5))
+        items.append(_cloud(seed, pivot_x + 26 * math.cos(a), 26 * math.sin(a)))
+    return items
+
+
+def scenery(seed, make, sets):
+    """The piece's scenery looks, the first shown until the road builder picks one. Only seen: no
+    colliders, no shadows."""
+    return obj("Scenery", components=[{"type": "VariantPicker"}],
+               children=[obj(f"Set{k}", active=None if k == 0 else False, children=make(f"{seed}#{k}")) for k in range(sets)])
 
 
 def straight_shell(seed="road"):
@@ -133,7 +180,7 @@ def straight_shell(seed="road"):
         visual("StripeB", BOX, M["floorStripe"], position=(0, 0.005, 4.5), scale=(0.35, 0.02, 6)),
     ] + curbs(18) + side_walls(18) + pillar(0, 0, 2.2) + [
         trigger_road((0, 1.5, 0), (2 * HALF, 3, 18)),
-        scenery(seed),
+        scenery(seed, straight_scenery, STRAIGHT_SETS),
     ]
     return parts
 
@@ -178,12 +225,25 @@ def turn_piece(side):
         {"type": "CapsuleCollider", "radius": post_r, "height": 2 * post_r + 2 * WALL_H}])
     outer_layer = None if s > 0 else "CameraRay"
     outer_mat = M["wallLeft"] if s > 0 else M["wallRight"]
+    # Curbs and caps as on the straights, named by the side they are on: in a right turn the outer wall is the
+    # left one. The bands are quarter circles from +X to +Z about the pivot, turned onto this turn's quarter.
+    outer_side, inner_side = ("Left", "Right") if s > 0 else ("Right", "Left")
+    band = dict(position=(pivot_x, 0, 0), rotation=(0, -90 if s > 0 else 0, 0))
+    edges = [
+        visual(f"Curb{outer_side}", "Meshes/Road/TurnCurbOuter", M["curb"], **band),
+        visual(f"Curb{inner_side}", "Meshes/Road/TurnCurbInner", M["curb"], **band),
+        visual(f"WallCap{outer_side}", "Meshes/Road/TurnCapOuter", M[f"wallCap{outer_side}"], position=(pivot_x, WALL_H, 0),
+               rotation=band["rotation"]),
+        visual(f"WallCap{inner_side}", CYLINDER, M[f"wallCap{inner_side}"], position=(pivot_x, WALL_H, 0),
+               scale=(2 * inner_r + 0.1, 0.16, 2 * inner_r + 0.1)),
+    ]
     children = [
         solid_box("Floor", (floor_center_x, -0.3, outer_r / 2), (outer_r, 0.6, outer_r), M["floorTurn"]),
         obj("OuterWall", children=wall_segments("Outer", outer, WALL_H, WALL_T, outer_mat, layer=outer_layer)),
         inner, inner_model,
-    ] + pillar(floor_center_x, outer_r / 2, 2.6) + [
+    ] + edges + pillar(floor_center_x, outer_r / 2, 2.6) + [
         trigger_road((floor_center_x, 1.5, outer_r / 2), (outer_r, 3, outer_r)),
+        scenery(f"Z-{'R' if s > 0 else 'L'}", lambda seed: turn_scenery(seed, s, pivot_x, outer_r + WALL_T), TURN_SETS),
     ]
     road = "R" if s > 0 else "L"
     write(f"Elements/Roads/Group_Z/Road_{road}.json", obj(f"Road_{road}", children=children))

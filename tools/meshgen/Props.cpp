@@ -319,6 +319,63 @@ Model Cloud() {
     return Make("Meshes/Scenery/Cloud", b.b, {"Materials/Props/Cloud"});
 }
 
+// A band swept along a quarter circle round the origin, from +X (angle 0) to +Z (angle 90): the curbs and wall
+// caps of a turn. `profile` is a convex cross-section in (radius, height); v runs along the arc at `vPerUnit`
+// per unit of length (at the band's middle radius), u across the profile.
+Mesh ArcBand(const std::vector<Vec2>& profile, int steps, float vPerUnit) {
+    MeshBuilder b(1);
+    Vec2 centre(0);
+    for (const Vec2& p : profile) centre += p / float(profile.size());
+    const size_t n = profile.size();
+    auto at = [](const Vec2& p, float a) { return Vec3(p.x * std::cos(a), p.y, p.x * std::sin(a)); };
+    // Every triangle wound so its face points along `out`.
+    auto tri = [&](Vec3 a, Vec3 c, Vec3 d, Vec2 ua, Vec2 uc, Vec2 ud, const Vec3& out) {
+        if (glm::dot(glm::cross(c - a, d - a), out) < 0) {
+            std::swap(c, d);
+            std::swap(uc, ud);
+        }
+        const uint32_t i = b.AddVertex(a, ua), j = b.AddVertex(c, uc), k = b.AddVertex(d, ud);
+        b.AddTriangle(0, i, j, k);
+    };
+    for (int s = 0; s < steps; ++s) {
+        const float a0 = kPi / 2 * float(s) / float(steps), a1 = kPi / 2 * float(s + 1) / float(steps);
+        const float v0 = centre.x * a0 * vPerUnit, v1 = centre.x * a1 * vPerUnit;
+        for (size_t e = 0; e < n; ++e) {
+            const Vec2 p = profile[e], q = profile[(e + 1) % n];
+            const float u0 = float(e) / float(n), u1 = float(e + 1) / float(n);
+            const Vec2 mid = (p + q) * 0.5f - centre;
+            const float am = (a0 + a1) / 2;
+            const Vec3 out(mid.x * std::cos(am), mid.y, mid.x * std::sin(am));
+            tri(at(p, a0), at(q, a0), at(q, a1), {u0, v0}, {u1, v0}, {u1, v1}, out);
+            tri(at(p, a0), at(q, a1), at(p, a1), {u0, v0}, {u1, v1}, {u0, v1}, out);
+        }
+    }
+    // The two flat ends, facing back along the arc.
+    for (const float a : {0.0f, kPi / 2}) {
+        const Vec3 out = a == 0 ? Vec3(0, 0, -1) : Vec3(-1, 0, 0);
+        for (size_t e = 1; e + 1 < n; ++e)
+            tri(at(profile[0], a), at(profile[e], a), at(profile[e + 1], a), {0, 0}, {0, 0}, {0, 0}, out);
+    }
+    return b.Build("ArcBand");
+}
+
+// The turn pieces' bands: curbs lying on the road along the outer wall (radius 8.1) and round the inner post
+// (radius 2.1), 0.4 wide like the straight curbs, and the light cap on top of the outer wall (0.5 thick, its
+// middle at 8.35). Curbs run one red and white pair a unit, as on the straights (the curb material repeats
+// its texture 4.5 times along v).
+std::vector<Model> TurnBands() {
+    const float curbV = 1.0f / 18.0f, curbH = 0.024f;
+    auto curb = [&](float r0, float r1) {
+        return std::vector<Vec2>{{r0, 0}, {r1, 0}, {r1, curbH * 0.6f}, {r1 - 0.05f, curbH}, {r0 + 0.05f, curbH}, {r0, curbH * 0.6f}};
+    };
+    const std::vector<Vec2> cap = {{8.05f, -0.08f}, {8.65f, -0.08f}, {8.65f, 0.02f}, {8.59f, 0.08f}, {8.11f, 0.08f}, {8.05f, 0.02f}};
+    std::vector<Model> out;
+    out.push_back(Single("Meshes/Road/TurnCurbOuter", ArcBand(curb(7.7f, 8.1f), 32, curbV)));
+    out.push_back(Single("Meshes/Road/TurnCurbInner", ArcBand(curb(2.1f, 2.5f), 12, curbV)));
+    out.push_back(Single("Meshes/Road/TurnCapOuter", ArcBand(cap, 32, 0)));
+    return out;
+}
+
 } // namespace
 
 std::vector<Model> PropModels() {
@@ -343,6 +400,7 @@ std::vector<Model> PropModels() {
     out.push_back(Buoy());
     out.push_back(Boat());
     out.push_back(Cloud());
+    for (Model& m : TurnBands()) out.push_back(std::move(m));
 
     out.push_back(Single("Meshes/Effects/Star", Extrude(StarOutline(5, 0.5f, 0.22f), 0.16f, 0.04f)));
     out.push_back(Single("Meshes/Effects/Heart", Extrude(HeartOutline(1.0f), 0.2f, 0.05f)));
