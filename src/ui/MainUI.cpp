@@ -19,6 +19,8 @@
 #include "level/MyGameStage.h"
 #include "shop/MyShopPanel.h"
 
+#include <algorithm>
+
 using namespace mp;
 
 MP_REGISTER_COMPONENT(MainUI);
@@ -296,8 +298,33 @@ void MainUI::UpdateFoodPanelPosition() {
     if (!canvasRect) return;
     const Vec3 screen = camera->WorldToScreenPoint(MyCharacterControl::Instance()->GetHeadPosition());
     Vec2 local;
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, Vec2(screen), uiCanvas->EventCamera(), local)) return;
+    Camera* eventCamera = uiCanvas->EventCamera();
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, Vec2(screen), eventCamera, local)) return;
+    // In a turn or at a wall the head can stand near the screen's edge: the whole bar stays inside the safe area.
+    const Vec4 safe = uiCanvas->SafePixelRect();
+    Vec2 low, high;
+    if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, {safe.x, safe.y}, eventCamera, low) &&
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, {safe.x + safe.z, safe.y + safe.w}, eventCamera, high)) {
+        const Rect drawn = FoodPanelDrawnRect(*foodPanel);
+        const Vec2 from = glm::min(low, high) + FOOD_PANEL_MARGIN - drawn.Min();
+        const Vec2 to = glm::max(low, high) - FOOD_PANEL_MARGIN - drawn.Max();
+        for (int k = 0; k < 2; ++k) local[k] = from[k] > to[k] ? (from[k] + to[k]) / 2 : std::clamp(local[k], from[k], to[k]);
+    }
     foodPanel->GetTransform().SetLocalPosition({local.x, local.y, 0});
+}
+
+Rect MainUI::FoodPanelDrawnRect(SceneObject& panel) {
+    auto* own = panel.GetComponent<RectTransform>();
+    Vec2 lo(0), hi(0);
+    if (own) lo = own->GetRect().Min(), hi = own->GetRect().Max();
+    for (const auto& child : panel.Children()) {
+        auto* rt = child->GetComponent<RectTransform>();
+        if (!rt || !child->ActiveSelf()) continue;
+        const Vec2 at(child->GetTransform().LocalPosition());
+        lo = glm::min(lo, at + rt->GetRect().Min());
+        hi = glm::max(hi, at + rt->GetRect().Max());
+    }
+    return Rect::MinMax(lo, hi);
 }
 
 void MainUI::AddToDump(nlohmann::json& section) {

@@ -144,6 +144,10 @@ public:
     void ShowClickPanel(bool bShow);
     // The face for a food value: 0..6.
     static int StatusIndex(int food, bool angry);
+    // What the food panel draws (its rectangle and its children's), in its own units about its pivot.
+    static mp::Rect FoodPanelDrawnRect(mp::SceneObject& panel);
+    // Canvas units kept free between the food panel and the safe area's edge.
+    static constexpr float FOOD_PANEL_MARGIN = 12;
 
 private:
     void OnGoldTweenScale();

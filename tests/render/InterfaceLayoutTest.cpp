@@ -5,6 +5,8 @@
 #include "GameWorld.h"
 #include "RenderFixture.h"
 
+#include "character/MyCharacterControl.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
 #include "finish/MySuccessPanel.h"
 #include "ui/MainUI.h"
@@ -222,6 +224,60 @@ TEST_P(InterfaceLayoutTest, BlocksStayInTheSafeAreaApartAndInsideTheirWindows) {
     }
     for (const auto& root : w.Roots()) ExpectTextsFit(*root, screen.name);
 }
+
+// The food bar rides over the runner's head; in a turn, or pressed to a wall on a wide screen, the head
+// stands near the screen's edge or past it, and the whole bar must still show.
+class FoodPanelPlacementTest : public InterfaceLayoutTest {};
+
+TEST_P(FoodPanelPlacementTest, TheFoodBarFollowsTheHeadButStaysWholeInsideTheSafeArea) {
+    const Shape& shape = std::get<0>(GetParam());
+    test::GameWorld game;
+    const auto use = game.Use();
+    World& w = *game.world;
+    w.SetScreenSize(shape.size);
+    w.SetSafeInsets(shape.insets);
+    game.Frame();
+    game.Press("startBtn");
+    game.Seconds(1);
+    MainUI* ui = MainUI::Instance();
+    SceneObject* panel = ui->foodPanel.Get();
+    ASSERT_TRUE(panel && panel->ActiveInHierarchy());
+    SceneObject* head = MyCharacterControl::Instance()->headPoint.Get();
+    ASSERT_NE(head, nullptr);
+    Camera* camera = Camera::Main(w);
+    ASSERT_NE(camera, nullptr);
+    const Transform& view = camera->GetTransform();
+    const Rect safe = w.SafeArea();
+    // Where the head is put, in the camera's frame: right, up, ahead.
+    const struct {
+        const char* where;
+        Vec3 offset;
+        bool edge;  // the bar cannot sit on the head there
+    } cases[] = {{"middle", {0, 0, 12}, false},          {"a little left", {-1.5f, -1, 12}, false},
+                 {"at the left edge", {-7, 0, 12}, true}, {"at the right edge", {7, 0, 12}, true},
+                 {"far off left", {-60, 0, 12}, true},    {"far off right", {60, 0, 12}, true},
+                 {"above the top", {0, 30, 12}, true},     {"below and right", {25, -30, 12}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        head->GetTransform().SetPosition(view.Position() + view.Right() * c.offset.x + view.Up() * c.offset.y +
+                                         view.Forward() * c.offset.z);
+        panel->GetTransform().SetLocalScale(Vec3(1));
+        ui->PostUpdate();
+        const Rect e = Extent(*panel);
+        ASSERT_GT(e.width * e.height, 0);
+        EXPECT_TRUE(Inside(e, safe, 0.5f)) << "food bar " << Show(e) << " leaves the safe area " << Show(safe);
+        const Vec2 at = Vec2(camera->WorldToScreenPoint(head->GetTransform().Position()));
+        const Vec2 pivot = panel->GetComponent<RectTransform>()->ScreenCenter();
+        if (!c.edge) {
+            EXPECT_LT(glm::length(pivot - at), 1.5f) << "on the head while the head is well inside";
+        } else if (at.x < safe.x || at.x > safe.x + safe.width) {
+            EXPECT_LT(std::abs(at.x - pivot.x) + 1, std::abs(at.x - safe.Center().x)) << "still toward the head's side";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FoodPanelPlacementTest, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::Values(kScreens[2])),
+                         [](const auto& info) { return std::string(std::get<0>(info.param).name); });
 
 INSTANTIATE_TEST_SUITE_P(Shapes, InterfaceLayoutTest, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kScreens)),
                          [](const auto& info) {
