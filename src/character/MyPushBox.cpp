@@ -40,6 +40,7 @@ void MyPushBox::OnStart() {
 }
 
 void MyPushBox::PostUpdate() {
+    PlaceNumber();
     if (!m_bPush) return;
     // A long frame never takes off more than is left: the push costs exactly 5 food a unit and the box
     // moves exactly 1.5 units over the whole of it.
@@ -61,6 +62,30 @@ void MyPushBox::PostUpdate() {
     } else {
         ShowNumber(std::to_string(n));
     }
+}
+
+void MyPushBox::PlaceNumber() {
+    if (!numberTxt || numberLift <= 0) return;
+    Transform& t = numberTxt->GetTransform();
+    if (!m_numberRestKnown) {
+        m_numberRest = t.LocalPosition();
+        m_numberRestKnown = true;
+    }
+    Vec3 target = m_numberRest;
+    const bool raised = m_bPush && MyCharacterControl::Exists();
+    if (raised) {
+        // The lower edge of the digits over the head point; the box may be turned but stands upright.
+        const float head = MyCharacterControl::Instance()->GetHeadPosition().y;
+        const float worldY = head + numberLift + numberTxt->characterSize * 0.5f;
+        target.y = std::max(m_numberRest.y, worldY - GetTransform().Position().y);
+    }
+    numberTxt->faceCamera = raised;
+    const Vec3 at = t.LocalPosition();
+    if (at == target) return;
+    // A quick glide rather than a jump; it lands exactly.
+    const float k = std::min(1.0f, GetWorld().Time().deltaTime * 18.0f);
+    const Vec3 next = glm::length(target - at) < 0.01f ? target : at + (target - at) * k;
+    t.SetLocalPosition(next);
 }
 
 void MyPushBox::SetTransparent(bool bTransparent) {

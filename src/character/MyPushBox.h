@@ -36,6 +36,10 @@ public:
     int m_lastValue = 0;
     float m_pushSpeed = 15;  // units of number per second of pushing
     bool m_bTransparent = false;
+    // While pushed, the number stands this far (scene units, its lower edge) over the pusher's head point,
+    // clear of the food bar there, and turns to the camera: a big runner would hide it on the face. 0: it
+    // stays on the face.
+    float numberLift = 0;
 
     template <class V>
     void Fields(V& v) {
@@ -48,6 +52,7 @@ public:
         v("m_lastValue", m_lastValue);
         v("m_pushSpeed", m_pushSpeed);
         v("m_bTransparent", m_bTransparent);
+        v("numberLift", numberLift);
     }
 
     void SetTransparent(bool bTransparent);
@@ -57,6 +62,12 @@ public:
     void OnStart() override;
     void PostUpdate() override;
 
+    // Where the number stands now and where it rests on the face (the box's own units).
+    mp::Vec3 NumberRest() const { return m_numberRest; }
+
 private:
     void ShowNumber(const std::string& s);
+    void PlaceNumber();
+    mp::Vec3 m_numberRest{0, 0, 0};
+    bool m_numberRestKnown = false;
 };

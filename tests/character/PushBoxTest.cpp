@@ -211,6 +211,45 @@ TEST_F(PushBoxTest, ABoxStraightAheadIsStillPushedWithoutATouchAndStopsWhenTheRu
     EXPECT_LT(box->m_curBoxValue, left);
 }
 
+// A big runner pushing a box hides its face from the camera behind it: while the push lasts the number
+// stands over the runner's head point (where the food bar is) facing the camera, whatever the runner's
+// size, and goes back onto the face once the runner steers away.
+TEST_F(PushBoxTest, WhilePushedTheNumberStandsOverThePushersHeadAndGoesBackOntoItsFaceAfter) {
+    const float speed = runner->m_runSpeed;
+    const int foods[] = {120, 200, 305, 420};
+    for (size_t i = 0; i < std::size(foods); ++i) {
+        const int food = foods[i];
+        SCOPED_TRACE(testing::Message() << "food " << food);
+        logic->m_curStageFood = food;
+        runner->UpdateCurBody(food);
+        runner->m_runSpeed = speed;
+        MyPushBox* box = BoxAhead({kPadX, 0, 30.0f * static_cast<float>(i)}, 0, 2.0f, 0, 40);
+        ASSERT_GT(box->numberLift, 0.0f);
+        Transform& number = box->numberTxt->GetTransform();
+        const Vec3 rest = number.LocalPosition();
+        EXPECT_FALSE(box->numberTxt->faceCamera) << "on its face while nobody pushes";
+        ASSERT_TRUE(RunUntilPushing(2.0));
+        runner->m_runSpeed = 0;  // the ray holds the push
+        g.Seconds(0.4);
+        ASSERT_TRUE(box->m_bPush);
+        const float lower = number.Position().y - box->numberTxt->characterSize / 2;
+        EXPECT_GE(lower, runner->GetHeadPosition().y + box->numberLift - 0.02f) << "over the head and the food bar";
+        EXPECT_TRUE(box->numberTxt->faceCamera);
+        EXPECT_FLOAT_EQ(number.LocalPosition().x, rest.x) << "straight up from its place";
+        EXPECT_FLOAT_EQ(number.LocalPosition().z, rest.z);
+        EXPECT_EQ(box->numberTxt->text, std::to_string(static_cast<int>(std::trunc(box->m_curBoxValue)))) << "still counting down";
+
+        runner->GetTransform().SetPosition(runner->GetTransform().Position() + Vec3(3, 0, 0));
+        g.Frame();
+        g.Frame();
+        ASSERT_FALSE(box->m_bPush);
+        g.Seconds(0.5);
+        EXPECT_EQ(number.LocalPosition(), rest) << "back on its face";
+        EXPECT_FALSE(box->numberTxt->faceCamera);
+        g.world->DestroyNow(&box->Owner());
+    }
+}
+
 TEST_F(PushBoxTest, TheApproachVolumeTurnsTheBoxSeeThroughOnceAndIsIgnoredWhenAngry) {
     MyPushBox* box = BoxAhead({kPadX, 0, 0}, 0, 6.0f);
     ASSERT_NE(box->Owner().Find("Approach"), nullptr);

@@ -52,15 +52,16 @@ def templates():
         visual("Glass", BOX, M["tbox"], position=(0, h / 2, 0), scale=BOX_SIZE),
         visual("EdgeTop", BOX, M["tboxEdge"], position=(0, h - 0.05, 0), scale=(w + 0.02, 0.1, d + 0.02)),
         visual("EdgeBottom", BOX, M["tboxEdge"], position=(0, 0.05, 0), scale=(w + 0.02, 0.1, d + 0.02))])
-    # High on the face, so the number still shows over the head of the runner pushing it.
+    # High on the face, where the runner meets it.
     number = obj("Number", position=(0, h * 0.74, -d / 2 - 0.03), components=[
         {"type": "TextMesh", "text": "10", "characterSize": 1.1, "color": "#FFFFFF", "outlineColor": "#4E2600", "outlineWidth": 0.12,
          "font": "Fonts/Display"}])
     approach = obj("Approach", tag="MyPushBox_Trigger", position=(0, 1.25, -d / 2 - 3.0),
                    components=[box_collider((w + 0.4, 2.5, 1.0), trigger=True)])
+    # While pushed, the number stands over the pusher's head and the food bar there (a big runner covers the face).
     write("Elements/PushBox.json", obj("PushBox", tag="MyPushBox", components=[
         box_collider(BOX_SIZE, (0, h / 2, 0)),
-        {"type": "MyPushBox", "numberTxt": "Number", "box": "Box", "tbox": "TBox"}],
+        {"type": "MyPushBox", "numberTxt": "Number", "box": "Box", "tbox": "TBox", "numberLift": 0.45}],
         children=[opaque, glass, number, approach]))
 
 
