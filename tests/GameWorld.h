@@ -22,15 +22,17 @@ public:
     static constexpr float kDt = 1.0f / 60.0f;
 
     // `sets` are scene overrides as on the command line ("MyGameLogic.editorMode" = "true"); `ads` is a
-    // --ads mode of the simulated ad network.
+    // --ads mode of the simulated ad network; `screen` the screen's size in pixels.
     explicit GameWorld(std::vector<std::pair<std::string, std::string>> sets = {}, const std::filesystem::path& dataDir = {},
-                       std::vector<std::string> overlays = {}, std::string ads = {}) {
+                       std::vector<std::string> overlays = {}, std::string ads = {}, Vec2 screen = {540, 960}) {
         Options options;
         options.headless = true;
         options.dataDir = dataDir.empty() ? data.Path().string() : dataDir.string();
         options.sets = std::move(sets);
         options.assetDirs = std::move(overlays);
         options.ads = std::move(ads);
+        options.width = static_cast<int>(screen.x);
+        options.height = static_cast<int>(screen.y);
         options.assetRoot = MP_ASSET_DIR;
         world = std::make_unique<World>();
         GameHost::LoadGame(*world, options);

@@ -37,7 +37,9 @@ struct Course {
     int stage;  // 2: a straight and a right turn; 3: a straight and a left turn
     int turn;   // +1 right, -1 left
     Hold hold;
+    Vec2 screen{540, 960};
 };
+constexpr Vec2 kTallPhone{1080, 2340};
 
 class RoadCourseTest : public ::testing::TestWithParam<Course> {};
 
@@ -45,7 +47,7 @@ constexpr float kWaver = 0.5f;  // degrees a frame
 
 TEST_P(RoadCourseTest, NeverStopsTurnsAsOneCurveAndStaysInTheMiddleOfTheScreen) {
     const Course& c = GetParam();
-    GameWorld g(Sets{{"MyGameLogic.editorMode", "true"}, {"MyGameLogic.editorStage", std::to_string(c.stage)}});
+    GameWorld g(Sets{{"MyGameLogic.editorMode", "true"}, {"MyGameLogic.editorStage", std::to_string(c.stage)}}, {}, {}, {}, c.screen);
     g.Frame();
     g.Press("startBtn");
     auto* runner = MyCharacterControl::Instance();
@@ -150,7 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Course{"RightTurnAtTheRightWall", 2, +1, Hold::RightWall}, Course{"LeftTurnAtTheLeftWall", 3, -1, Hold::LeftWall},
                       Course{"LeftTurnInTheMiddle", 3, -1, Hold::Middle}, Course{"LeftTurnAtTheRightWall", 3, -1, Hold::RightWall},
                       // Pressed against the outer wall of a left turn, then let go inside it.
-                      Course{"LeftTurnLetGoAtTheOuterWall", 3, -1, Hold::RightWallThenLetGo}),
+                      Course{"LeftTurnLetGoAtTheOuterWall", 3, -1, Hold::RightWallThenLetGo},
+                      // A tall phone sees the width a 9:16 one does.
+                      Course{"TallPhoneRightTurnAtTheLeftWall", 2, +1, Hold::LeftWall, kTallPhone},
+                      Course{"TallPhoneRightTurnAtTheRightWall", 2, +1, Hold::RightWall, kTallPhone},
+                      Course{"TallPhoneLeftTurnAtTheLeftWall", 3, -1, Hold::LeftWall, kTallPhone},
+                      Course{"TallPhoneLeftTurnAtTheRightWall", 3, -1, Hold::RightWall, kTallPhone}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How far the camera moves from the last frame before a run to its first running frame: about one frame of

@@ -50,6 +50,33 @@ TEST_F(CameraTest, PerspectiveProjectsKnownPointsToPixels) {
     }
 }
 
+// With a narrowest width the camera keeps on a tall screen what it shows across a 9:16 one: a point at
+// the 9:16 view's side edge stays at the side edge; screens at least that wide are left as they are.
+TEST_F(CameraTest, ANarrowScreenKeepsTheWidthOfTheNarrowestAspect) {
+    Camera* cam = MakeCamera("Main", {0, 0, 0}, {0, 0, 0});
+    cam->fieldOfView = 72;
+    cam->minWidthAspect = kAspect;
+    const float halfWidth = std::tan(glm::radians(36.0f)) * kAspect * 10;  // across a 9:16 view, 10 ahead
+    struct Case {
+        Vec2 screen;
+        float minWidth;
+        float edgeX;  // where the 9:16 view's right edge lands, viewport units
+        float fov;
+    };
+    for (const Case& c : {Case{{540, 960}, kAspect, 1, 72}, Case{{1080, 2340}, kAspect, 1, 0}, Case{{720, 1680}, kAspect, 1, 0},
+                          Case{{1280, 720}, kAspect, 0, 72}, Case{{1080, 2340}, 0, 0, 72}}) {
+        SCOPED_TRACE(std::to_string(int(c.screen.x)) + "x" + std::to_string(int(c.screen.y)));
+        world.SetScreenSize(c.screen);
+        cam->minWidthAspect = c.minWidth;
+        if (c.edgeX > 0) EXPECT_NEAR(cam->WorldToViewportPoint({halfWidth, 0, 10}).x, c.edgeX, 1e-4f);
+        if (c.fov > 0) EXPECT_FLOAT_EQ(cam->VerticalFieldOfView(), c.fov);
+        else EXPECT_GT(cam->VerticalFieldOfView(), 72);
+        // Points and rays still agree.
+        const Vec3 p{1.5f, -2, 10};
+        ExpectNear(cam->ViewportToWorldPoint(cam->WorldToViewportPoint(p)), p, 1e-3f);
+    }
+}
+
 TEST_F(CameraTest, PositiveYawTurnsTheViewTowardRight) {
     // Yaw 90: forward is +X and the camera's right is -Z (left-handed world).
     Camera* cam = MakeCamera("Main", {0, 1, 0}, {0, 90, 0});

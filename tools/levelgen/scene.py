@@ -336,7 +336,7 @@ def scene():
         obj("MainCamera", tag="MainCamera", position=(0, 5, -12), components=[
             # The fog has hidden everything 160 units away: spinners and hammers beyond 170 may sleep.
             {"type": "Camera", "fieldOfView": 72, "nearClipPlane": 0.3, "farClipPlane": 250, "cullingMask": 0xFFFFFFFF & ~(1 << 5),
-             "depth": 0, "clearFlags": "Skybox", "updateReach": 170},
+             "depth": 0, "clearFlags": "Skybox", "updateReach": 170, "minWidthAspect": 0.5625},
             {"type": "MyFollowCamera", "dump": "camera"}]),
         obj("UICamera", tag="UICamera", position=(0, 0, -1000), components=[
             {"type": "Camera", "orthographic": True, "orthographicSize": 5, "nearClipPlane": 0.3, "farClipPlane": 100,

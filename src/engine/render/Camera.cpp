@@ -38,6 +38,13 @@ float Camera::Aspect() const {
     return r.z > 0 && r.w > 0 ? r.z / r.w : 1.0f;
 }
 
+float Camera::VerticalFieldOfView() const {
+    const float aspect = Aspect();
+    if (orthographic || minWidthAspect <= 0 || aspect >= minWidthAspect) return fieldOfView;
+    const float halfWidth = std::tan(fieldOfView * kDegToRad * 0.5f) * minWidthAspect;
+    return 2 * std::atan(halfWidth / aspect) / kDegToRad;
+}
+
 Mat4 Camera::ViewMatrix() const {
     const Transform& t = GetTransform();
     return glm::mat4_cast(glm::conjugate(t.Rotation())) * glm::translate(Mat4(1.0f), -t.Position());
@@ -48,7 +55,7 @@ Mat4 Camera::ProjectionMatrix() const {
         const float h = orthographicSize, w = orthographicSize * Aspect();
         return glm::orthoLH_NO(-w, w, -h, h, nearClipPlane, farClipPlane);
     }
-    return glm::perspectiveLH_NO(fieldOfView * kDegToRad, Aspect(), nearClipPlane, farClipPlane);
+    return glm::perspectiveLH_NO(VerticalFieldOfView() * kDegToRad, Aspect(), nearClipPlane, farClipPlane);
 }
 
 Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
@@ -64,7 +71,7 @@ Vec3 Camera::ViewportToWorldPoint(const Vec3& viewport) const {
     const Vec2 ndc = Vec2(viewport) * 2.0f - 1.0f;
     const float distance = viewport.z;
     // Half extents of the view at that distance.
-    const float halfHeight = orthographic ? orthographicSize : std::tan(fieldOfView * kDegToRad * 0.5f) * distance;
+    const float halfHeight = orthographic ? orthographicSize : std::tan(VerticalFieldOfView() * kDegToRad * 0.5f) * distance;
     const Vec3 local{ndc.x * halfHeight * Aspect(), ndc.y * halfHeight, distance};
     const Transform& t = GetTransform();
     return t.Position() + t.Rotation() * local;

@@ -55,6 +55,9 @@ public:
     // Above 0: this camera is the focus of update culling, and culled components farther than this
     // across the ground sleep (set it to where the view ends, fog included).
     float updateReach = 0;
+    // Above 0 (perspective): on a screen narrower than this width over height, the view keeps the width
+    // it has at this shape and the vertical angle grows, so a tall phone sees what a 9:16 one does.
+    float minWidthAspect = 0;
 
     template <class V>
     void Fields(V& v) {
@@ -69,6 +72,7 @@ public:
         v("clearFlags", clearFlags);
         v("backgroundColor", backgroundColor);
         v("updateReach", updateReach);
+        v("minWidthAspect", minWidthAspect);
     }
 
     // The first enabled camera on an active object tagged "MainCamera", or null.
@@ -85,6 +89,8 @@ public:
     Vec4 PixelRect() const;
     // Width over height of the pixel rectangle (1 for an empty rectangle, e.g. a minimised window).
     float Aspect() const;
+    // The vertical angle the view uses, in degrees: fieldOfView, opened up on narrow screens (minWidthAspect).
+    float VerticalFieldOfView() const;
 
     Mat4 ViewMatrix() const;
     Mat4 ProjectionMatrix() const;

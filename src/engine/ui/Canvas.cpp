@@ -76,7 +76,7 @@ void Canvas::Layout() {
         position = ct.Position() + rotation * axis::Forward * planeDistance;
         const float viewHeight = camera->orthographic
                                      ? 2 * camera->orthographicSize
-                                     : 2 * planeDistance * std::tan(camera->fieldOfView * kDegToRad * 0.5f);
+                                     : 2 * planeDistance * std::tan(camera->VerticalFieldOfView() * kDegToRad * 0.5f);
         // World units per screen pixel at the plane, times pixels per canvas unit.
         scale = px.w > 0 ? viewHeight / px.w * s : 1;
     } else {

@@ -47,7 +47,7 @@ void TextMeshPass::DrawBlended(const CameraView& view, const SortedItem& item, R
     float shown = 32;
     if (view.camera && !view.camera->orthographic) {
         const float distance = std::max(view.Depth(tr.Position()), 0.01f);
-        const float viewHeight = 2 * distance * std::tan(view.camera->fieldOfView * kDegToRad * 0.5f);
+        const float viewHeight = 2 * distance * std::tan(view.camera->VerticalFieldOfView() * kDegToRad * 0.5f);
         shown = t.characterSize * scale / viewHeight * static_cast<float>(view.viewport[3]);
     }
     TextStyle style;
