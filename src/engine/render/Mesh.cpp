@@ -241,7 +241,8 @@ public:
     bool GetArray(std::vector<T>& values, size_t count) {
         if (count > (m_bytes.size() - m_at) / sizeof(T)) return false;
         values.resize(count);
-        std::memcpy(values.data(), m_bytes.data() + m_at, count * sizeof(T));
+        // An empty array has no storage to copy into (its data() may be null).
+        if (count > 0) std::memcpy(values.data(), m_bytes.data() + m_at, count * sizeof(T));
         m_at += count * sizeof(T);
         return true;
     }
