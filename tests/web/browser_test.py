@@ -4,8 +4,9 @@
 For each phone size it loads the page with fresh storage, checks the canvas fills the page, turns a
 stored toggle in the settings, taps start and steers with touch events, checks that the run moved and
 the sound woke at the first touch, reloads and checks the toggle was kept and the second launch's
-splash shows in the canvas, and that no console error, page exception or GL call WebGL refused
-appeared. Screenshots and the measured figures go to --out.
+splash shows in the canvas, and that no console error, game warning, page exception or GL call WebGL
+refused appeared; the music must be playing. A page whose files' download breaks off must say so and not
+start. Screenshots and the measured figures go to --out.
 """
 import argparse
 import functools
@@ -134,8 +135,11 @@ class Page:
             except queue.Empty:
                 return
             method, p = ev.get("method"), ev.get("params", {})
-            if method == "Runtime.consoleAPICalled" and p.get("type") in ("error", "assert"):
-                self.errors.append("console: " + " ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", [])))
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", []))
+            # The game's own warnings count too: a sound or mesh of the page that does not load is one.
+            if method == "Runtime.consoleAPICalled" and (p.get("type") in ("error", "assert") or
+                                                         (p.get("type") == "warning" and text.startswith("[warning]"))):
+                self.errors.append("console: " + text)
             elif method == "Runtime.exceptionThrown":
                 d = p.get("exceptionDetails", {})
                 self.errors.append("exception: " + d.get("exception", {}).get("description", d.get("text", "")))
@@ -243,6 +247,7 @@ def run_size(chromium, url, width, height, scale, out, figures):
         page.tap("startBtn")
         check(page.wait_for("!!(Module.SDL2 && Module.SDL2.audioContext) && Module.SDL2.audioContext.state",
                             "the sound to open", 10) == "running", name + ": the sound did not wake at the first touch")
+        page.wait_for("munchPunch.frameStats().musicPlaying", "the music to play", 10)
         start = character_position(page.js("munchPunch.dump()"))
         x, y = width / 2, height * 0.75
         page.touch("touchStart", x, y)
@@ -303,8 +308,44 @@ def run_size(chromium, url, width, height, scale, out, figures):
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    """The page's folder; under /cut/ the same page with its files' bundle cut short (a broken download)."""
+
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        if not self.path.startswith("/cut/"):
+            return super().do_GET()
+        self.path = self.path[len("/cut"):]
+        if not self.path.startswith("/assets.pack"):
+            return super().do_GET()
+        with open(os.path.join(self.directory, "assets.pack"), "rb") as f:
+            data = f.read()
+        data = data[: len(data) // 2]
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+
+def run_cut_bundle(chromium, url):
+    """A download of the game's files that breaks off: the page says so and the game does not start."""
+    profile = tempfile.mkdtemp(prefix="mp-web-profile-")
+    browser = Browser(chromium, profile)
+    try:
+        page = Page(browser, 390, 844)
+        page.call("Page.navigate", {"url": url})
+        page.wait_for("!!(window.munchPunch && munchPunch.started)", "the page to give up", 120)
+        check(page.js("munchPunch.exitCode") == -1, "a cut bundle should stop the start, exit code " + str(page.js("munchPunch.exitCode")))
+        status = page.js("document.getElementById('status').textContent")
+        check("did not load" in status, "the page should say its files did not load, not: " + str(status))
+        page.collect()
+        check(any("files did not load" in e for e in page.errors), "no console error named the broken download: " + str(page.errors))
+        print("web test cut bundle: ok (" + status + ")")
+    finally:
+        browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def serve(directory):
@@ -317,7 +358,7 @@ def serve(directory):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--page", required=True, help="the built page's folder (index.html, .js, .wasm, .data)")
+    ap.add_argument("--page", required=True, help="the built page's folder (index.html, .js, .wasm, assets.pack)")
     ap.add_argument("--out", help="where screenshots and figures go (default: PAGE/../browser-test)")
     ap.add_argument("--sizes", default="390x844,412x915")
     ap.add_argument("--scale", type=float, default=1, help="the phones' device pixel ratio")
@@ -333,20 +374,24 @@ def main():
     os.makedirs(out, exist_ok=True)
     server = serve(args.page)
     url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
-    figures = {"pageBytes": {f: os.path.getsize(os.path.join(args.page, "index." + f)) for f in ("wasm", "data", "js", "html")}}
+    figures = {"pageBytes": {f: os.path.getsize(os.path.join(args.page, f))
+                             for f in ("index.wasm", "assets.pack", "index.js", "index.html")}}
     failed = 0
-    for size in args.sizes.split(","):
-        w, h = (int(v) for v in size.split("x"))
+    cases = args.sizes.split(",") + ["cut bundle"]
+    for case in cases:
         try:
-            run_size(chromium, url, w, h, args.scale, out, figures)
+            if case == "cut bundle":
+                run_cut_bundle(chromium, url.replace("/index.html", "/cut/index.html"))
+            else:
+                w, h = (int(v) for v in case.split("x"))
+                run_size(chromium, url, w, h, args.scale, out, figures)
         except TestFailure as e:
             failed += 1
-            print("web test %s: FAILED: %s" % (size, e))
+            print("web test %s: FAILED: %s" % (case, e))
     server.shutdown()
     with open(os.path.join(out, "figures.json"), "w") as f:
         json.dump(figures, f, indent=1)
-    sizes = len(args.sizes.split(","))
-    print("%d passed, %d failed" % (sizes - failed, failed))
+    print("%d passed, %d failed" % (len(cases) - failed, failed))
     return 1 if failed else 0
 
 

@@ -19,6 +19,7 @@
 #include "platform/web/PageRules.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <nlohmann/json.hpp>
@@ -285,6 +286,8 @@ EMSCRIPTEN_KEEPALIVE const char* mp_web_frame_stats() {
         j["startUpMs"] = g->firstFrameMs - g->startMs;
     }
     if (g && g->frames > 1) j["intervalMs"] = g->intervalMs / (g->frames - 1);
+    // Whether the mixer is sounding the music (it never does when the page's music does not decode).
+    j["musicPlaying"] = Mix_PlayingMusic() != 0;
     line = j.dump();
     return line.c_str();
 }

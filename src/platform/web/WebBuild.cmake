@@ -1,5 +1,5 @@
 # The browser build: libraries from the cache scripts/web fills (Debian's sources compiled by the same
-# toolchain), the packaged assets of a native build, and one page (index.html, .js, .wasm, .data) out.
+# toolchain), the packaged assets of a native build, and one page (index.html, .js, .wasm, assets.pack) out.
 set(MP_WEB_PREFIX "" CACHE PATH "Libraries built for the browser (scripts/web fills it)")
 set(MP_WEB_ASSETS "" CACHE PATH "The packaged asset tree of a native build")
 set(MP_WEB_FONTS /usr/share/fonts/truetype/dejavu CACHE PATH "Where DejaVu Sans is (fonts-dejavu-core)")
@@ -43,9 +43,10 @@ target_link_libraries(mp_web_sdl INTERFACE ${web_lib}/libSDL2_mixer.a ${web_lib}
 
 add_subdirectory(src)
 
-# The page: the game, its assets and fonts preloaded into the page's file system, the shell around it.
+# The page: the game, the bundle of its files (page.js unpacks it into the page's file system), the shell.
 set(page ${CMAKE_BINARY_DIR}/page)
 file(MAKE_DIRECTORY ${page})
+file(REMOVE ${page}/index.data)  # earlier builds preloaded the files from there
 # The sound of the SDL2 build calls these page functions of the toolchain's (a file: the names start with $).
 set(page_functions ${CMAKE_BINARY_DIR}/page-functions.json)
 file(WRITE ${page_functions} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
@@ -53,15 +54,20 @@ set(shell ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web/shell.html)
 set(pagejs ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web/page.js)
 set_target_properties(munchpunch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${page} OUTPUT_NAME index SUFFIX .html
                       LINK_DEPENDS "${shell};${pagejs}")
+# The page's own copy of the assets and faces, made small for the download (pack_assets.py says how).
+set(MP_WEB_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's python3, with python3-pil and python3-fonttools")
+set(packer ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web/pack_assets.py)
+set(packed ${CMAKE_BINARY_DIR}/packed)
 file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS ${MP_WEB_ASSETS}/*)
-set_property(TARGET munchpunch APPEND PROPERTY LINK_DEPENDS "${asset_files}")
+add_custom_command(OUTPUT ${page}/assets.pack
+  COMMAND ${MP_WEB_PYTHON} ${packer} --assets ${MP_WEB_ASSETS} --fonts ${MP_WEB_FONTS} --out ${packed}
+          --bundle ${page}/assets.pack
+  DEPENDS ${packer} ${asset_files} VERBATIM)
+add_custom_target(mp_web_pack ALL DEPENDS ${page}/assets.pack)
 target_link_options(munchpunch PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMINIFY_HTML=0 -lidbfs.js
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${page_functions}"
   "-sEXPORTED_RUNTIME_METHODS=[\"FS\",\"IDBFS\",\"UTF8ToString\",\"ccall\"]"
   "-sEXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_mp_web_dump\",\"_mp_web_press_point\",\"_mp_web_frame_stats\"]"
-  "SHELL:--shell-file ${shell}" "SHELL:--pre-js ${pagejs}"
-  "SHELL:--preload-file ${MP_WEB_ASSETS}@/assets" "SHELL:--exclude-file *.stamp" "SHELL:--exclude-file *.cmake"
-  "SHELL:--preload-file ${MP_WEB_FONTS}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
-  "SHELL:--preload-file ${MP_WEB_FONTS}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf")
+  "SHELL:--shell-file ${shell}" "SHELL:--pre-js ${pagejs}")

@@ -45,8 +45,74 @@
     show('The game stopped: ' + what, true);
   };
 
-  // Progress and settings live under /data, kept in the browser's storage across reloads.
+  // The game's files come as one gzip bundle (pack_assets.py). Its download starts at once, beside the
+  // wasm's; the game starts when both are in.
+  const bundle = fetchBundle('assets.pack');
+  bundle.catch(() => {});  // reported where it is used
   Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    addRunDependency('bundle');
+    bundle.then((files) => {
+      for (const file of files) {  // (the toolchain's JS optimiser takes no destructuring in a loop)
+        FS.mkdirTree(file.path.substring(0, file.path.lastIndexOf('/')));
+        FS.writeFile(file.path, file.bytes, { canOwn: true });
+      }
+      removeRunDependency('bundle');
+    }, (e) => {
+      console.error('[error] the game\'s files did not load: ' + e.message);
+      page.started = true;
+      page.exitCode = -1;
+      show('The game\'s files did not load; reload the page.', true);
+    });
+  });
+
+  async function fetchBundle(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    const reader = response.body.getReader();
+    const chunks = [];
+    let got = 0;
+    for (;;) {
+      const part = await reader.read();
+      if (part.done) break;
+      chunks.push(part.value);
+      got += part.value.length;
+      // A server that compressed it again hands over more bytes than it announced.
+      if (total && !page.started) show('Loading… ' + Math.min(99, Math.round(100 * got / total)) + '%');
+    }
+    let bytes = new Uint8Array(got);
+    let at = 0;
+    for (const c of chunks) { bytes.set(c, at); at += c.length; }
+    if (bytes[0] === 0x1f && bytes[1] === 0x8b) {
+      const unzipped = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      bytes = new Uint8Array(await new Response(unzipped).arrayBuffer());
+    }
+    return unbundle(bytes, url);
+  }
+
+  // "MPPACK01", the index's length (4 bytes, little-endian), the index ([[path, size], ...] as JSON),
+  // then the files' bytes one after the other.
+  function unbundle(bytes, url) {
+    const broken = (why) => new Error(url + ' is not a whole bundle (' + why + ')');
+    if (bytes.length < 12 || new TextDecoder().decode(bytes.subarray(0, 8)) !== 'MPPACK01') throw broken('no bundle mark');
+    const indexLength = new DataView(bytes.buffer, bytes.byteOffset + 8, 4).getUint32(0, true);
+    if (12 + indexLength > bytes.length) throw broken('the index runs past the end');
+    const index = JSON.parse(new TextDecoder().decode(bytes.subarray(12, 12 + indexLength)));
+    const files = [];
+    let at = 12 + indexLength;
+    for (const entry of index) {
+      const path = entry[0], size = entry[1];
+      if (typeof path !== 'string' || !path.startsWith('/') || path.includes('..') || !(size >= 0) || at + size > bytes.length)
+        throw broken('bad entry ' + JSON.stringify(entry));
+      files.push({ path: path, bytes: bytes.subarray(at, at + size) });
+      at += size;
+    }
+    if (at !== bytes.length) throw broken('bytes past the last file');
+    return files;
+  }
+
+  // Progress and settings live under /data, kept in the browser's storage across reloads.
   Module.preRun.push(() => {
     FS.mkdir('/data');
     try {
