@@ -54,6 +54,10 @@ public:
     void AddToDump(nlohmann::json& section) override;
 
     // The catalogue and the saved state.
+    // Reads the catalogue with every field the shop uses checked (one line for each bad one).
+    void LoadCatalogue();
+    // Reads the catalogue and the stored state again and builds the cells anew.
+    void Reload();
     void LoadData();
     void SaveData();
     int GetSkinAmount(int tab, int idx) const;
