@@ -1,0 +1,71 @@
+// Fuzz target: the shop's catalogue with the stored skin state, in the real game. The input is the catalogue,
+// then a NUL byte and the stored state (without one, nothing is stored); the shop reads both, opens, and
+// every cell is tapped twice with a purse of 2,000, while the runner and the preview wear what it picks.
+#include "FuzzSupport.h"
+
+#include "engine/runner/GameHost.h"
+#include "engine/runner/Options.h"
+#include "engine/scene/World.h"
+#include "engine/store/Settings.h"
+#include "game/MyGameLogic.h"
+#include "shop/MyShopItem.h"
+#include "shop/MyShopPanel.h"
+
+#include <cstring>
+
+using namespace mp;
+
+namespace {
+World* g_world = nullptr;
+
+void Frame() {
+    g_world->Step(1.0f / 60);
+    g_world->EndOfFrame();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Quiet();
+    Options options;
+    options.headless = true;
+    options.dataDir = (fuzz::Scratch() / "shop-data").string();
+    options.assetRoot = fuzz::AssetRoot().string();
+    options.assetDirs = {(fuzz::Scratch() / "shop").string()};
+    g_world = new World();  // lives for the whole run: the scene is built once
+    GameHost::LoadGame(*g_world, options);
+    Frame();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const World::Scope scope(*g_world);
+    const std::string_view input = fuzz::AsText(data, size);
+    const size_t split = input.find('\0');
+    fuzz::WriteFile(fuzz::Scratch() / "shop" / "Configs" / "shop.json", input.substr(0, split));
+    AssetDatabase::Get().Forget<TextAsset>(MyShopPanel::CATALOGUE);
+    Settings& prefs = g_world->Prefs();
+    {
+        Settings::Batch together(prefs);
+        prefs.DeleteAll();
+        if (split != std::string_view::npos) prefs.SetString(MyShopPanel::SAVE_KEY, input.substr(split + 1));
+    }
+    MyShopPanel* shop = MyShopPanel::Instance();
+    MyGameLogic::Instance()->m_curGold = 2000;
+    shop->Reload();
+    shop->SetActive();
+    Frame();
+    for (int t = 0; t < shop->TabCount(); ++t) {
+        shop->m_curTab = t;
+        shop->UpdateSkinItems();
+        for (const auto& ref : shop->m_shopItemList)
+            if (MyShopItem* item = ref.Get(); item && item->Tab() == t) {
+                item->OnClickItem();
+                item->OnClickItem();
+            }
+    }
+    nlohmann::json section;
+    shop->AddToDump(section);
+    shop->SetActive();
+    Frame();
+    return 0;
+}
