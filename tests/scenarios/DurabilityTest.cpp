@@ -1,16 +1,20 @@
-// Durability: the game is killed with SIGKILL at random moments while it flips the settings toggles (and,
-// where the binary has its built-in player, while it wins stages); the store always opens afterwards and
-// holds every value a dump line showed before the kill. MP_DURABILITY_KILLS sets the number of kills.
+// Durability: the game is killed with SIGKILL at random moments while it flips the settings toggles, while
+// the built-in player wins stages and while skins are bought; the store always opens afterwards, the purse
+// never holds more than was paid into it, the stage never goes back, owned skins stay owned and every value a
+// dump line showed before the kill is still there. MP_DURABILITY_KILLS sets the number of kills.
 #include "GameRun.h"
 #include "TestWorld.h"
 
 #include "engine/core/Log.h"
 #include "engine/store/Settings.h"
+#include "finish/MySuccessPanel.h"
+#include "shop/MyShopPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <map>
+#include <set>
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
@@ -70,20 +74,28 @@ private:
     FILE* m_out = nullptr;
 };
 
-bool HasBuiltInPlayer() {
-    const auto run = mp::test::RunGame("--help");
-    return run.out.find("--autoplay") != std::string::npos;
-}
 
 struct Shown {
-    int stage = 1, gold = 0;
+    int stage = 1, gold = 0, stageGold = 0;
+    float multiple = 1;
     std::map<std::string, int> flags;  // muteMusic, muteSound, muteShake as the toggles show them
+    std::set<std::string> owned;       // "am_T-I" keys of skins owned
 };
+
+std::set<std::string> OwnedIn(const json& state) {
+    std::set<std::string> owned;
+    if (!state.is_object()) return owned;
+    for (auto it = state.begin(); it != state.end(); ++it)
+        if (it.key().rfind("am_", 0) == 0 && it->is_number_integer() && it->get<int>() >= 1) owned.insert(it.key());
+    return owned;
+}
 
 Shown Read(const json& line) {
     Shown s;
     s.stage = line["logic"]["m_curStage"].get<int>();
     s.gold = line["logic"]["m_curGold"].get<int>();
+    s.stageGold = line["logic"]["m_curStageGold"].get<int>();
+    s.multiple = line["logic"]["m_curStageMultiple"].get<float>();
     for (const char* name : {"music", "sound", "shake"}) {
         // Found by the end of its path, wherever the settings window hangs its rows.
         const std::string end = std::string("/") + name + "ToggleRow/" + name + "Toggle";
@@ -95,25 +107,93 @@ Shown Read(const json& line) {
         if (it == widgets.end()) throw std::runtime_error("no widget ending in " + end);
         s.flags[flag] = it->at("isOn").get<bool>() ? 1 : 0;
     }
+    s.owned = OwnedIn(line["shop"]["saveData"]);
     return s;
+}
+
+// What a store holds, read with the game not running.
+struct Stored {
+    int stage = 1, gold = 0;
+    std::map<std::string, int> flags;
+    std::set<std::string> owned;
+};
+
+Stored ReadStore(mp::Settings& store) {
+    Stored s;
+    s.stage = store.GetInt("curstage", 1);
+    s.gold = store.GetInt("curgold", 0);
+    for (const char* flag : {"muteMusic", "muteSound", "muteShake"}) s.flags[flag] = store.GetInt(flag, 0);
+    s.owned = OwnedIn(json::parse(store.GetString(MyShopPanel::SAVE_KEY, "{}"), nullptr, false));
+    return s;
+}
+
+// The gold a set of owned skins cost, by the packaged catalogue.
+int GoldValue(const std::set<std::string>& owned) {
+    static const json catalogue = json::parse(std::ifstream(fs::path(MP_ASSET_DIR) / "Configs" / "shop.json"));
+    int total = 0;
+    for (const std::string& key : owned) {
+        const size_t dash = key.find('-');
+        const json& skin = catalogue["tab_" + key.substr(3, dash - 3)][std::stoi(key.substr(dash + 1))];
+        if (skin["atype"] == 1) total += skin["avalue"].get<int>();
+    }
+    return total;
+}
+
+bool Includes(const std::set<std::string>& big, const std::set<std::string>& small) {
+    return std::includes(big.begin(), big.end(), small.begin(), small.end());
+}
+
+enum class Kind { Toggles, Bot, Shop };
+
+// Taps every skin cell the purse may buy (gold skins and the free first one; video skins would wait for a
+// video) tab by tab, with a dump after each tap.
+json ShopScript(int k) {
+    json events = json::array({{{"t", 0.05}, {"dump", true}}, {{"t", 0.1}, {"press", "shopBtn"}}});
+    double t = 0.3;
+    for (int n = 0; n < 4; ++n) {
+        const int tab = (n + k) % 4;
+        events.push_back({{"t", t}, {"press", "Tab" + std::to_string(tab)}});
+        events.push_back({{"t", t + 0.05}, {"dump", true}});
+        t += 0.1;
+        for (int idx : {1, 3, 4, 6, 7, 0}) {
+            events.push_back({{"t", t}, {"press", "ShopItem_" + std::to_string(tab) + "_" + std::to_string(idx)}});
+            events.push_back({{"t", t + 0.05}, {"dump", true}});
+            t += 0.1;
+        }
+    }
+    return events;
 }
 
 TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
     const int kills = std::getenv("MP_DURABILITY_KILLS") ? std::atoi(std::getenv("MP_DURABILITY_KILLS")) : 24;
-    const bool bot = HasBuiltInPlayer();
     std::mt19937 rng(20261224);
     mp::test::TempDir work;
     const std::vector<std::string> toggles = {"musicToggle", "soundToggle", "shakeToggle"};
-    int landed = 0, flipsBeyondTheLastLine = 0;
+    constexpr int kGrant = 20000;  // each store starts with this purse, so skins can be bought from the first kill
+    int landed = 0, flipsBeyondTheLastLine = 0, stagesWon = 0, skinsBought = 0, paidInFlight = 0;
+    std::map<Kind, int> byKind;
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k));
         const fs::path data = work.Path() / ("data" + std::to_string(k % 4));  // each store lives through several kills
-        const bool playing = bot && k % 2 == 1;
+        const Kind kind = static_cast<Kind>(k % 3);
+        ++byKind[kind];
+        Stored before;
+        {
+            auto store = mp::Settings::Open(data);
+            if (!store->HasKey("curgold")) store->SetInt("curgold", kGrant);
+            before = ReadStore(*store);
+        }
         json events = json::array();
         std::vector<std::string> args = {"--data-dir", data.string(), "--seed", std::to_string(k)};
-        if (playing) {
+        int most = 60;
+        if (kind == Kind::Bot) {
             for (int i = 1; i <= 240; ++i) events.push_back({{"t", i * 0.5}, {"dump", true}});
             args.insert(args.end(), {"--autoplay", "--seconds", "121"});
+            most = 120;
+        } else if (kind == Kind::Shop) {
+            events = ShopScript(k);
+            args.insert(args.end(), {"--ads", "nofill"});
+            most = static_cast<int>(events.size()) / 2;
         } else {
             events.push_back({{"t", 0.05}, {"press", "setBtn"}});
             events.push_back({{"t", 0.09}, {"dump", true}});
@@ -128,7 +208,7 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
         args.insert(args.end(), {"--script", script.string()});
 
         Child game(args);
-        const int wanted = std::uniform_int_distribution<int>(1, playing ? 120 : 60)(rng);
+        const int wanted = std::uniform_int_distribution<int>(1, most)(rng);
         std::string text, last;
         int lines = 0;
         while (lines < wanted && game.ReadLine(text)) {
@@ -143,7 +223,8 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
             ++lines;
         }
         ASSERT_FALSE(last.empty()) << "the game showed nothing";
-        const Shown shown = Read(json::parse(last));
+        const json lastLine = json::parse(last);
+        const Shown shown = Read(lastLine);
 
         mp::LogCapture capture;
         auto store = mp::Settings::Open(data);
@@ -151,29 +232,55 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
         EXPECT_EQ(capture.Count(mp::LogLevel::Error), 0) << "the store opens as it is";
         for (const auto& entry : fs::directory_iterator(data))
             EXPECT_EQ(entry.path().filename().string().find(".corrupt"), std::string::npos) << entry.path();
-        EXPECT_GE(store->GetInt("curstage", 1), shown.stage) << "the stage never goes back";
-        EXPECT_GE(store->GetInt("curgold", 0), shown.gold) << "gold shown is never lost";
-        if (!playing) {
-            // The store holds the state shown last, or the one after the next flip or two (whose line was
-            // still in the game's output buffer at the kill), never an older one.
-            static const std::map<std::string, std::string> kFlag = {
-                {"musicToggle", "muteMusic"}, {"soundToggle", "muteSound"}, {"shakeToggle", "muteShake"}};
-            std::map<std::string, int> state = shown.flags, stored;
-            for (const auto& [key, value] : state) stored[key] = store->GetInt(key, 0);
-            bool reached = state == stored;
-            // Line 1 is before the first flip; line m follows flip m - 2.
-            for (int i = lines - 1; !reached && i < std::min(60, lines + 1); ++i) {
-                int& flag = state[kFlag.at(toggles[(i + k) % 3])];
-                flag = 1 - flag;
-                reached = state == stored;
-                flipsBeyondTheLastLine += 1;
+        const Stored after = ReadStore(*store);
+        EXPECT_GE(after.stage, std::max(before.stage, shown.stage)) << "the stage never goes back";
+        EXPECT_TRUE(Includes(after.owned, before.owned)) << "a skin owned before the run is owned after it";
+        EXPECT_TRUE(Includes(after.owned, shown.owned)) << "a skin shown owned is owned after the kill";
+        // Gold comes only from stages paid and goes only to skins bought: purse and the skins' worth add up.
+        const int worthBefore = before.gold + GoldValue(before.owned), worthAfter = after.gold + GoldValue(after.owned);
+        switch (kind) {
+            case Kind::Toggles: {
+                EXPECT_EQ(after.gold, before.gold);
+                // The store holds the state shown last, or the one after the next flip or two (whose line was
+                // still in the game's output buffer at the kill), never an older one.
+                static const std::map<std::string, std::string> kFlag = {
+                    {"musicToggle", "muteMusic"}, {"soundToggle", "muteSound"}, {"shakeToggle", "muteShake"}};
+                std::map<std::string, int> state = shown.flags;
+                bool reached = state == after.flags;
+                // Line 1 is before the first flip; line m follows flip m - 2.
+                for (int i = lines - 1; !reached && i < std::min(60, lines + 1); ++i) {
+                    int& flag = state[kFlag.at(toggles[(i + k) % 3])];
+                    flag = 1 - flag;
+                    reached = state == after.flags;
+                    flipsBeyondTheLastLine += 1;
+                }
+                EXPECT_TRUE(reached) << "the stored toggles are not a state the game showed or went on to";
+                break;
             }
-            EXPECT_TRUE(reached) << "the stored toggles are not a state the game showed or went on to";
+            case Kind::Bot: {
+                // A stage's pay may have reached the disk after the last line: the finish shown then is its last.
+                const int inFlight = MySuccessPanel::StageReward(shown.multiple, shown.stageGold);
+                EXPECT_GE(after.gold, shown.gold) << "gold shown is never lost";
+                EXPECT_LE(after.gold, shown.gold + inFlight) << "the purse holds more than the stages paid";
+                EXPECT_EQ(after.owned, before.owned);
+                EXPECT_EQ(after.flags, before.flags);
+                paidInFlight += after.gold > shown.gold ? 1 : 0;
+                stagesWon += static_cast<int>(lastLine["bot"]["stages"].size());
+                break;
+            }
+            case Kind::Shop:
+                EXPECT_EQ(worthAfter, worthBefore) << "a skin was had without its price or paid for and not had";
+                EXPECT_LE(after.gold, shown.gold) << "more gold than the game showed last";
+                EXPECT_EQ(after.flags, before.flags);
+                skinsBought += static_cast<int>(after.owned.size() - before.owned.size());
+                break;
         }
     }
     EXPECT_GT(landed, kills / 2) << "most kills must hit a running game";
-    std::printf("durability: %d kills, %d while running, %d flips on disk beyond the last line%s\n", kills, landed,
-                flipsBeyondTheLastLine, bot ? ", half of them while the built-in player wins stages" : "");
+    std::printf("durability: %d kills (%d toggles, %d bot, %d shop), %d while running, %d flips on disk beyond the last line, "
+                "%d stages judged in bot runs, %d skins bought, %d payments on disk beyond the last line\n",
+                kills, byKind[Kind::Toggles], byKind[Kind::Bot], byKind[Kind::Shop], landed, flipsBeyondTheLastLine, stagesWon,
+                skinsBought, paidInFlight);
 }
 
 } // namespace
