@@ -1,0 +1,147 @@
+// Long play: the autoplayer runs stage after stage in one game world; after every stage the live objects,
+// components, colliders, sequences and tweens are counted at the same moment of the flow (the runner sets
+// off) and compared with the first time that road was run, and resident memory is sampled.
+// Usage: mp_soak [--stages N] [--assets DIR] [--seed N]; one JSON line per stage, a summary line last.
+#include "bot/StageRuns.h"
+#include "character/MyCharacterControl.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/runner/GameHost.h"
+#include "engine/runner/Options.h"
+#include "engine/scene/World.h"
+#include "engine/tween/TweenManager.h"
+#include "game/MyGameLogic.h"
+#include "level/MyGameStage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+using namespace mp;
+using nlohmann::json;
+
+namespace {
+
+struct Counts {
+    size_t objects = 0, components = 0, colliders = 0, sequences = 0, tweens = 0;
+    json ToJson() const {
+        return {{"objects", objects}, {"components", components}, {"colliders", colliders}, {"sequences", sequences}, {"tweens", tweens}};
+    }
+    bool operator==(const Counts&) const = default;
+};
+
+void CountTree(const SceneObject& o, Counts& c) {
+    ++c.objects;
+    c.components += o.Components().size();
+    for (const auto& child : o.Children()) CountTree(*child, c);
+}
+
+Counts Take(World& world) {
+    Counts c;
+    for (const auto& root : world.Roots()) CountTree(*root, c);
+    c.colliders = world.System<PhysicsWorld>().ColliderCount();
+    c.sequences = world.Sequences().Count();
+    c.tweens = world.System<TweenManager>().ActiveCount();
+    return c;
+}
+
+long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The road a stage number builds, as its tokens: stages past the table build the first one again.
+std::string RoadOf(int stage) {
+    std::string road;
+    for (const std::string& t : MyGameStage::Instance()->StageTokens(stage)) road += t + ",";
+    return road;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int stages = 1000;
+    Options options;
+    options.headless = true;
+    options.autoplay = true;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--stages") stages = std::atoi(argv[i + 1]);
+        else if (arg == "--assets") options.assetRoot = argv[i + 1];
+        else if (arg == "--seed") options.seed = static_cast<uint32_t>(std::atoi(argv[i + 1]));
+        else {
+            std::fprintf(stderr, "usage: mp_soak [--stages N] [--assets DIR] [--seed N]\n");
+            return 1;
+        }
+    }
+    if (stages < 1) stages = 1;
+    options.stages = stages;
+    const auto data = std::filesystem::temp_directory_path() / ("mp-soak-" + std::to_string(::getpid()));
+    options.dataDir = data.string();
+    std::ostringstream lines;  // the referee's own result lines, read back below
+
+    int failures = 0;
+    json summary;
+    {
+        World world;
+        GameHost::LoadGame(world, options);
+        bot::Install(world, options, lines);
+        const World::Scope scope(world);
+        const auto& results = world.System<bot::StageReferee>().Results();
+        std::map<std::string, Counts> baseline;  // by road, at the moment the runner sets off
+        std::map<int, long> rss;
+        const long startRss = ResidentKb();
+        size_t reported = 0;
+        bool wasRunning = false;
+        int stageAtStart = 0;
+        bool wantSnapshot = true;  // the first set-off after a result (a set-off after a death is not one)
+        Counts atStart;
+        long frames = 0;
+        while (!world.QuitRequested() && reported < static_cast<size_t>(stages)) {
+            world.Step(1.0f / 60);
+            world.EndOfFrame();
+            ++frames;
+            const bool running = MyCharacterControl::Instance()->m_bStart;
+            if (running && !wasRunning && wantSnapshot) {
+                wantSnapshot = false;
+                stageAtStart = MyGameLogic::Instance()->m_curStage;
+                atStart = Take(world);
+            }
+            wasRunning = running;
+            while (reported < results.size()) {
+                json line = results[reported++];
+                wantSnapshot = true;
+                const std::string road = RoadOf(stageAtStart);
+                line["counts"] = atStart.ToJson();
+                auto [it, first] = baseline.emplace(road, atStart);
+                line["backToBaseline"] = first || it->second == atStart;
+                if (!first && !(it->second == atStart)) {
+                    ++failures;
+                    line["baseline"] = it->second.ToJson();
+                }
+                line["rssKb"] = ResidentKb();
+                for (int pct : {10, 50, 100})
+                    if (static_cast<int>(reported) == std::max(1, stages * pct / 100)) rss[pct] = line["rssKb"];
+                std::cout << line.dump() << "\n" << std::flush;
+            }
+        }
+        int won = 0;
+        for (const json& r : results) won += r["result"] == "won" ? 1 : 0;
+        summary = {{"stages", results.size()}, {"won", won}, {"frames", frames}, {"countMismatches", failures},
+                   {"rssKbStart", startRss}, {"roads", baseline.size()}};
+        for (const auto& [pct, kb] : rss) summary["rssKbAt" + std::to_string(pct)] = kb;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    std::cout << summary.dump() << "\n";
+    return failures == 0 && summary["stages"] == stages ? 0 : 1;
+}
