@@ -279,7 +279,7 @@ SimulatedAdNetwork::LoadPlan SimulatedAdNetwork::PlanLoad() {
 }
 
 std::map<std::string, std::string> SimulatedAdNetwork::ExtraInfo(bool preload) {
-    std::map<std::string, std::string> info{{kAdExpireTimestamp, std::to_string(1767225600 + m_loads * 3600)},
+    std::map<std::string, std::string> info{{kAdExpireTimestamp, std::to_string(1767225600LL + static_cast<long long>(m_loads) * 3600)},
                                             {kAdMaterialFromPreload, preload ? "true" : "false"}};
     // Now and then a network leaves a key out.
     if (m_mode == AdMode::Random && m_random.Range(0, 10) == 0) info.erase(kAdMaterialFromPreload);
