@@ -84,9 +84,12 @@ json CleanSkin(const json& raw, const std::string& where) {
 }
 
 // The catalogue with every field the shop reads checked: tabcount from 0 to kMaxTabs, each tab an array of at
-// most kMaxSkinsPerTab skins. Other members are kept as they are.
+// most kMaxSkinsPerTab skins. Tabs beyond the count are dropped, as nothing checked them; other members are
+// kept as they are.
 json CleanCatalogue(const json& raw, const std::string& file) {
-    json clean = raw;
+    json clean = json::object();
+    for (auto it = raw.begin(); it != raw.end(); ++it)
+        if (it.key().rfind("tab_", 0) != 0) clean[it.key()] = *it;
     const auto count = raw.find("tabcount");
     std::optional<long long> tabs = count == raw.end() ? std::optional<long long>(0) : WholeIn(*count, 0, kMaxTabs);
     if (!tabs) {
