@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 using namespace mp;
@@ -295,5 +296,35 @@ TEST(SimulatedAdNetworkTest, FullScreenVideosReportUnderRewardAds) {
         EXPECT_EQ(heard, c.heard);
         EXPECT_FALSE(Live(g, SimulatedAdNetwork::kOverlay));
         m->AdsCallBackHandle = nullptr;
+    }
+}
+
+// Each load's video carries an expiry stamp an hour after the one before; deep into a long run (past about
+// 105,600 loads the stamp passes what an int holds) it still counts on instead of wrapping.
+TEST(SimulatedAdNetworkTest, ExpiryStampsCountOnPastTheIntRange) {
+    struct Loaded : RewardVideoAdLoadListener {
+        std::shared_ptr<RewardVideoAd> ad;
+        void OnError(int, const std::string&) override {}
+        void OnRewardVideoAdLoad(std::shared_ptr<RewardVideoAd> a) override { ad = std::move(a); }
+        void OnExpressRewardVideoAdLoad(std::shared_ptr<RewardVideoAd>) override {}
+        void OnRewardVideoCached() override {}
+        void OnRewardVideoCached(std::shared_ptr<RewardVideoAd>) override {}
+    };
+    World world;
+    SimulatedAdNetwork network(world, AdMode::Fill, 1);
+    const std::shared_ptr<AdNative> loader = network.CreateAdNative();
+    const AdSlot slot = AdSlot::Builder().SetCodeId("reward").Build();
+    // The first load, the last whose stamp fits an int and the first beyond it.
+    const std::map<long long, std::string> stamps = {{1, "1767229200"}, {105627, "2147482800"}, {105628, "2147486400"}};
+    auto listener = std::make_shared<Loaded>();
+    for (long long n = 1; n <= stamps.rbegin()->first; ++n) {
+        listener->ad.reset();
+        loader->LoadRewardVideoAd(slot, listener);
+        network.RunFrame(1.0f);
+        const auto want = stamps.find(n);
+        if (want == stamps.end()) continue;
+        SCOPED_TRACE("load " + std::to_string(n));
+        ASSERT_TRUE(listener->ad);
+        EXPECT_EQ(listener->ad->GetMediaExtraInfo()[kAdExpireTimestamp], want->second);
     }
 }
