@@ -111,6 +111,11 @@ Shown Read(const json& line) {
     return s;
 }
 
+const json& Catalogue() {
+    static const json catalogue = json::parse(std::ifstream(fs::path(MP_ASSET_DIR) / "Configs" / "shop.json"));
+    return catalogue;
+}
+
 // What a store holds, read with the game not running.
 struct Stored {
     int stage = 1, gold = 0;
@@ -123,13 +128,18 @@ Stored ReadStore(mp::Settings& store) {
     s.stage = store.GetInt("curstage", 1);
     s.gold = store.GetInt("curgold", 0);
     for (const char* flag : {"muteMusic", "muteSound", "muteShake"}) s.flags[flag] = store.GetInt(flag, 0);
-    s.owned = OwnedIn(json::parse(store.GetString(MyShopPanel::SAVE_KEY, "{}"), nullptr, false));
+    if (store.HasKey(MyShopPanel::SAVE_KEY)) {
+        s.owned = OwnedIn(json::parse(store.GetString(MyShopPanel::SAVE_KEY, "{}"), nullptr, false));
+    } else {
+        // Nothing stored yet: the game starts every tab with its first skin, as the dump shows.
+        for (int t = 0; t < Catalogue()["tabcount"].get<int>(); ++t) s.owned.insert("am_" + std::to_string(t) + "-0");
+    }
     return s;
 }
 
 // The gold a set of owned skins cost, by the packaged catalogue.
 int GoldValue(const std::set<std::string>& owned) {
-    static const json catalogue = json::parse(std::ifstream(fs::path(MP_ASSET_DIR) / "Configs" / "shop.json"));
+    const json& catalogue = Catalogue();
     int total = 0;
     for (const std::string& key : owned) {
         const size_t dash = key.find('-');
@@ -187,9 +197,10 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
         std::vector<std::string> args = {"--data-dir", data.string(), "--seed", std::to_string(k)};
         int most = 60;
         if (kind == Kind::Bot) {
-            for (int i = 1; i <= 240; ++i) events.push_back({{"t", i * 0.5}, {"dump", true}});
-            args.insert(args.end(), {"--autoplay", "--seconds", "121"});
-            most = 120;
+            // Three stages of about 35 s each: most kills fall inside a stage, some between one's pay and the next.
+            for (int i = 1; i <= 260; ++i) events.push_back({{"t", i * 0.5}, {"dump", true}});
+            args.insert(args.end(), {"--autoplay", "--stages", "3", "--seconds", "131"});
+            most = 260;
         } else if (kind == Kind::Shop) {
             events = ShopScript(k);
             args.insert(args.end(), {"--ads", "nofill"});
