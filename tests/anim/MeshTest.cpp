@@ -243,6 +243,21 @@ Mesh BinaryFixture() {
     return m;
 }
 
+// A mesh with only positions and indices: its empty arrays read back empty (no copy into no storage).
+TEST(MeshTest, BinaryFormOfABareMeshGivesBackEmptyArrays) {
+    Mesh m;
+    m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    m.indices = {0, 2, 1};
+    std::string error;
+    auto back = Mesh::FromBinary(Mesh::ToBinary(m), "Meshes/tri", error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->positions, m.positions);
+    EXPECT_EQ(back->indices, m.indices);
+    EXPECT_TRUE(back->colors.empty());
+    EXPECT_TRUE(back->uvs.empty());
+    EXPECT_TRUE(back->blendShapes.empty());
+}
+
 TEST(MeshTest, BinaryFormGivesBackEveryArray) {
     const Mesh m = BinaryFixture();
     std::string error;
