@@ -76,7 +76,7 @@ private:
 
 
 struct Shown {
-    int stage = 1, gold = 0, stageGold = 0;
+    int stage = 1, gold = 0, stageGold = 0, stageCount = 1;
     float multiple = 1;
     std::map<std::string, int> flags;  // muteMusic, muteSound, muteShake as the toggles show them
     std::set<std::string> owned;       // "am_T-I" keys of skins owned
@@ -92,10 +92,11 @@ std::set<std::string> OwnedIn(const json& state) {
 
 Shown Read(const json& line) {
     Shown s;
-    s.stage = line["logic"]["m_curStage"].get<int>();
-    s.gold = line["logic"]["m_curGold"].get<int>();
-    s.stageGold = line["logic"]["m_curStageGold"].get<int>();
-    s.multiple = line["logic"]["m_curStageMultiple"].get<float>();
+    s.stage = line.at("logic").at("m_curStage").get<int>();
+    s.gold = line.at("logic").at("m_curGold").get<int>();
+    s.stageGold = line.at("logic").at("m_curStageGold").get<int>();
+    s.stageCount = std::max(1, line.at("stage").at("stageCount").get<int>());
+    s.multiple = line.at("logic").at("m_curStageMultiple").get<float>();
     for (const char* name : {"music", "sound", "shake"}) {
         // Found by the end of its path, wherever the settings window hangs its rows.
         const std::string end = std::string("/") + name + "ToggleRow/" + name + "Toggle";
@@ -107,7 +108,7 @@ Shown Read(const json& line) {
         if (it == widgets.end()) throw std::runtime_error("no widget ending in " + end);
         s.flags[flag] = it->at("isOn").get<bool>() ? 1 : 0;
     }
-    s.owned = OwnedIn(line["shop"]["saveData"]);
+    s.owned = OwnedIn(line.at("shop").at("saveData"));
     return s;
 }
 
@@ -143,7 +144,7 @@ int GoldValue(const std::set<std::string>& owned) {
     int total = 0;
     for (const std::string& key : owned) {
         const size_t dash = key.find('-');
-        const json& skin = catalogue["tab_" + key.substr(3, dash - 3)][std::stoi(key.substr(dash + 1))];
+        const json& skin = catalogue.at("tab_" + key.substr(3, dash - 3)).at(std::stoul(key.substr(dash + 1)));
         if (skin["atype"] == 1) total += skin["avalue"].get<int>();
     }
     return total;
@@ -235,7 +236,12 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
         }
         ASSERT_FALSE(last.empty()) << "the game showed nothing";
         const json lastLine = json::parse(last);
-        const Shown shown = Read(lastLine);
+        Shown shown;
+        try {
+            shown = Read(lastLine);
+        } catch (const std::exception& e) {
+            FAIL() << "the last line does not read (" << e.what() << "): " << last.substr(0, 400);
+        }
 
         mp::LogCapture capture;
         auto store = mp::Settings::Open(data);
@@ -244,7 +250,13 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
         for (const auto& entry : fs::directory_iterator(data))
             EXPECT_EQ(entry.path().filename().string().find(".corrupt"), std::string::npos) << entry.path();
         const Stored after = ReadStore(*store);
-        EXPECT_GE(after.stage, std::max(before.stage, shown.stage)) << "the stage never goes back";
+        // Stages count on round the table (after its last comes stage 1 again): the stored one is the one shown
+        // or the next (stored after the last line), and a run moves it on by no more stages than it plays.
+        const int tableSize = shown.stageCount;
+        const auto forward = [tableSize](int from, int to) { return ((to - from) % tableSize + tableSize) % tableSize; };
+        EXPECT_LE(forward(shown.stage, after.stage), 1) << "the stage never goes back: shown " << shown.stage << ", stored " << after.stage;
+        EXPECT_LE(forward(before.stage, after.stage), kind == Kind::Bot ? 3 : 0)
+            << "the stage never goes back: before " << before.stage << ", stored " << after.stage;
         EXPECT_TRUE(Includes(after.owned, before.owned)) << "a skin owned before the run is owned after it";
         EXPECT_TRUE(Includes(after.owned, shown.owned)) << "a skin shown owned is owned after the kill";
         // Gold comes only from stages paid and goes only to skins bought: purse and the skins' worth add up.
@@ -276,7 +288,7 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
                 EXPECT_EQ(after.owned, before.owned);
                 EXPECT_EQ(after.flags, before.flags);
                 paidInFlight += after.gold > shown.gold ? 1 : 0;
-                stagesWon += static_cast<int>(lastLine["bot"]["stages"].size());
+                stagesWon += static_cast<int>(lastLine.at("bot").at("stages").size());
                 break;
             }
             case Kind::Shop:
