@@ -222,18 +222,19 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
         Child game(args);
         const int wanted = std::uniform_int_distribution<int>(1, most)(rng);
         std::string text, last;
-        int lines = 0;
-        while (lines < wanted && game.ReadLine(text)) {
-            last = text;
+        int lines = 0, purseShown = 0;
+        // A dump line is what the game showed; a stage's result line (the built-in player's) tells the purse paid.
+        const auto take = [&](const std::string& line) {
             ++lines;
-        }
+            const json j = json::parse(line, nullptr, false);
+            if (j.is_object() && j.contains("result")) purseShown = std::max(purseShown, j.value("purse", 0));
+            else last = line;
+        };
+        while (lines < wanted && game.ReadLine(text)) take(text);
         ::usleep(std::uniform_int_distribution<int>(0, 4000)(rng));
         landed += game.Kill() ? 1 : 0;
         // What the game printed before it died is still in the pipe: the last whole line is what it showed last.
-        while (game.ReadLine(text)) {
-            last = text;
-            ++lines;
-        }
+        while (game.ReadLine(text)) take(text);
         ASSERT_FALSE(last.empty()) << "the game showed nothing";
         const json lastLine = json::parse(last);
         Shown shown;
@@ -283,7 +284,7 @@ TEST(DurabilityTest, KilledAtRandomMomentsTheStoreKeepsWhatWasShown) {
             case Kind::Bot: {
                 // A stage's pay may have reached the disk after the last line: the finish shown then is its last.
                 const int inFlight = MySuccessPanel::StageReward(shown.multiple, shown.stageGold);
-                EXPECT_GE(after.gold, shown.gold) << "gold shown is never lost";
+                EXPECT_GE(after.gold, std::max(shown.gold, purseShown)) << "gold shown is never lost";
                 EXPECT_LE(after.gold, shown.gold + inFlight) << "the purse holds more than the stages paid";
                 EXPECT_EQ(after.owned, before.owned);
                 EXPECT_EQ(after.flags, before.flags);
