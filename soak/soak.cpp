@@ -122,11 +122,17 @@ int main(int argc, char** argv) {
                 wantSnapshot = true;
                 const std::string road = RoadOf(stageAtStart);
                 line["counts"] = atStart.ToJson();
-                auto [it, first] = baseline.emplace(road, atStart);
-                line["backToBaseline"] = first || it->second == atStart;
-                if (!first && !(it->second == atStart)) {
-                    ++failures;
-                    line["baseline"] = it->second.ToJson();
+                // The first stage after start-up sets off before any result panel has shown, so without the
+                // tween its rate arrow keeps (one, between stages too); no road takes its baseline from it.
+                if (reported == 1) {
+                    line["warmUp"] = true;
+                } else {
+                    auto [it, first] = baseline.emplace(road, atStart);
+                    line["backToBaseline"] = first || it->second == atStart;
+                    if (!first && !(it->second == atStart)) {
+                        ++failures;
+                        line["baseline"] = it->second.ToJson();
+                    }
                 }
                 line["rssKb"] = ResidentKb();
                 for (int pct : {10, 50, 100})
