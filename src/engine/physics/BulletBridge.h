@@ -147,13 +147,17 @@ struct TransformWatch final : TransformListener {
     // local axis their centre sits along exactly as it was (a spin about the vertical through the centre).
     bool UnmovedByTurn(const Transform&, const Quat& before, const Quat& after) const override {
         if (queued) return false;
-        const Mat3 a = glm::mat3_cast(before), b = glm::mat3_cast(after);
+        int axes = 0;  // the local axes some centre sits along
         for (const ColliderProxy* p : proxies) {
             if (!p->inWorld || p->dirty || p->body || p->controller) return false;
             if (p->built.kind != ColliderShape::Kind::Sphere && !p->built.upright) return false;
             for (int i = 0; i < 3; ++i)
-                if (p->built.center[i] != 0 && a[i] != b[i]) return false;
+                if (p->built.center[i] != 0) axes |= 1 << i;
         }
+        if (axes == 0) return true;
+        const Mat3 a = glm::mat3_cast(before), b = glm::mat3_cast(after);
+        for (int i = 0; i < 3; ++i)
+            if ((axes >> i & 1) && a[i] != b[i]) return false;
         return true;
     }
 };

@@ -8,7 +8,7 @@
 
 namespace mp {
 
-SceneObject::SceneObject(World& world, std::string name) : m_world(world), m_name(std::move(name)), m_transform(*this) {}
+SceneObject::SceneObject(World& world, std::string name) : m_world(world), m_transform(*this), m_name(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 

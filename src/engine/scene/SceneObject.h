@@ -71,9 +71,9 @@ private:
     Component* Attach(std::unique_ptr<Component> component, const ComponentType& type);
     void UpdateActiveInHierarchy(bool parentActive);
 
+    // What every frame reads of an object (its flags and its transform's local values) comes first, so an
+    // object spinning every frame costs one or two cache lines.
     World& m_world;
-    std::string m_name;
-    std::string m_tag = "Untagged";
     int m_layer = 0;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = true;
@@ -82,6 +82,8 @@ private:
     // Objects built by a loader stay dormant (no hooks) until the loader wakes the whole tree.
     bool m_dormant = false;
     Transform m_transform;
+    std::string m_name;
+    std::string m_tag = "Untagged";
     SceneObject* m_parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> m_children;
     std::vector<std::unique_ptr<Component>> m_components;

@@ -92,19 +92,20 @@ private:
     void MarkDirtyTree(bool tellListener);
     void TellListener();
 
+    // Local values and the flags a change reads first; the world values it leaves for later after them.
     SceneObject& m_owner;
-    Vec3 m_localPosition{0, 0, 0};
     Quat m_localRotation{1, 0, 0, 0};
+    Vec3 m_localPosition{0, 0, 0};
     Vec3 m_localScale{1, 1, 1};
-    mutable Mat4 m_world{1.0f};
+    TransformListener* m_listener = nullptr;
     mutable bool m_worldDirty = true;
+    mutable bool m_listenerUntold = false;  // dirty by a turn the listener did not need to hear of
     mutable uint64_t m_worldVersion = 0;
+    mutable Mat4 m_world{1.0f};
     mutable Quat m_rotation{1, 0, 0, 0};  // world values of m_rotationVersion / m_scaleVersion
     mutable Vec3 m_lossyScale{1, 1, 1};
     mutable uint64_t m_rotationVersion = 0;
     mutable uint64_t m_scaleVersion = 0;
-    TransformListener* m_listener = nullptr;
-    mutable bool m_listenerUntold = false;  // dirty by a turn the listener did not need to hear of
 };
 
 } // namespace mp

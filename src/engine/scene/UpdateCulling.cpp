@@ -151,6 +151,9 @@ void UpdateCulling::Run() {
         // Nothing joins a cell while this runs (additions wait for the next Run), so the count holds.
         const size_t count = cell.members.size();
         for (size_t i = 0; i < count; ++i) {
+            if (i + 2 * kPrefetchAhead < count) __builtin_prefetch(cell.members[i + 2 * kPrefetchAhead].component);
+            if (i + kPrefetchAhead < count)
+                if (const Component* ahead = cell.members[i + kPrefetchAhead].component) PrefetchForUpdate(*ahead);
             Component* c = cell.members[i].component;
             if (!c || !c->m_started || c->m_destroyed || !c->IsActiveAndEnabled()) continue;
             ++m_awakeCount;

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace mp {
 namespace {
@@ -65,21 +67,24 @@ World& World::Current() {
 
 bool World::HasCurrent() { return t_current != nullptr; }
 
-Component* World::Singleton(std::type_index type) const {
-    auto it = m_singletons.find(type);
-    return it == m_singletons.end() ? nullptr : it->second.Get();
+size_t World::SingletonSlot(std::type_index type) {
+    // Worlds on several threads (the windowed start) may number a type for the first time together.
+    static std::mutex lock;
+    static std::unordered_map<std::type_index, size_t> slots;
+    const std::lock_guard<std::mutex> guard(lock);
+    return slots.emplace(type, slots.size()).first->second;
 }
 
-bool World::RegisterSingleton(std::type_index type, Component& component) {
-    Ref<Component>& slot = m_singletons[type];
-    if (slot.Get()) return false;
-    slot = Ref<Component>(&component);
+bool World::RegisterSingleton(size_t slot, Component& component) {
+    if (slot >= m_singletons.size()) m_singletons.resize(slot + 1);
+    Ref<Component>& place = m_singletons[slot];
+    if (place.Get()) return false;
+    place = Ref<Component>(&component);
     return true;
 }
 
-void World::UnregisterSingleton(std::type_index type, const Component& component) {
-    auto it = m_singletons.find(type);
-    if (it != m_singletons.end() && it->second.Get() == &component) m_singletons.erase(it);
+void World::UnregisterSingleton(size_t slot, const Component& component) {
+    if (slot < m_singletons.size() && m_singletons[slot].Get() == &component) m_singletons[slot].Reset();
 }
 
 void World::SetSettings(std::unique_ptr<Settings> settings) { m_settings = std::move(settings); }
@@ -336,6 +341,8 @@ void World::RunPhase(std::vector<Component*>& list, void (Component::*hookFn)(),
     ++m_iterating;
     const size_t count = list.size();  // components added during the phase wait for the next frame
     for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * kPrefetchAhead < count) __builtin_prefetch(list[i + 2 * kPrefetchAhead]);
+        if (i + kPrefetchAhead < count) PrefetchForUpdate(*list[i + kPrefetchAhead]);
         Component* c = list[i];
         // A component culled during this walk is run by the culling from now on.
         if (skipCulled && c->m_updateCulled) continue;

@@ -80,10 +80,13 @@ public:
         World* m_previous;
     };
 
-    // Scene-wide components, one per type: the first to register keeps the place until it goes.
-    Component* Singleton(std::type_index type) const;
-    bool RegisterSingleton(std::type_index type, Component& component);
-    void UnregisterSingleton(std::type_index type, const Component& component);
+    // Scene-wide components, one per type: the first to register keeps the place until it goes. Each type
+    // has a number for the whole process (SingletonSlot), so asking every frame is an index, not a search.
+    static size_t SingletonSlot(std::type_index type);
+    Component* Singleton(size_t slot) const { return slot < m_singletons.size() ? m_singletons[slot].Get() : nullptr; }
+    Component* Singleton(std::type_index type) const { return Singleton(SingletonSlot(type)); }
+    bool RegisterSingleton(size_t slot, Component& component);
+    void UnregisterSingleton(size_t slot, const Component& component);
 
     // The assets this world loads from: its search roots and its cache.
     AssetDatabase& Assets() { return *m_assets; }
@@ -210,10 +213,20 @@ private:
     std::map<std::string, DumpSection> m_dumpSections;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<AssetDatabase> m_assets;
-    std::map<std::type_index, Ref<Component>> m_singletons;
+    std::vector<Ref<Component>> m_singletons;  // by SingletonSlot
     bool m_quitRequested = false;
     bool m_runsUntilQuit = false;
 };
+
+// The components of one update list and their objects lie apart in memory, and waiting for each in
+// turn is a large part of what a light update costs: a walk asks for the components twice this far ahead and for
+// the objects of those this far ahead (their component has arrived by then).
+constexpr size_t kPrefetchAhead = 4;
+inline void PrefetchForUpdate(const Component& c) {
+    const char* object = reinterpret_cast<const char*>(&c.Owner());
+    __builtin_prefetch(object);
+    __builtin_prefetch(object + 64);
+}
 
 template <class T>
 T* World::FindComponent() const {
