@@ -87,9 +87,10 @@ TEST_F(TemplateTest, BrokenTemplatesLogTheFileAndFieldAndGiveNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"Elements/BadField", "Linker: unknown field \"sped\""},
-        {"Elements/BadType", "Linker.speed: expected a number"},
-        {"Elements/BadRef", "Linker.part: no object at \"Missing/Child\""},
+        {"Elements/BadField", ": /Bad/Linker: unknown field \"sped\""},
+        {"Elements/BadType", ": /Bad/Linker.speed: expected a number"},
+        {"Elements/BadRef", ": /Bad/Linker.part: no object at \"Missing/Child\""},
+        {"Elements/BadDeepType", ": /Bad/Arm/Hand/Linker.speed: expected a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -2,6 +2,9 @@
 #include "engine/assets/Fields.h"
 
 #include "engine/core/Log.h"
+#include "engine/scene/SceneObject.h"
+
+#include <algorithm>
 
 #include <charconv>
 #include <cstdio>
@@ -25,10 +28,15 @@ void LoadContext::ResolvePending() {
     for (auto& resolve : work) resolve();
 }
 
+const std::string& FieldReader::Where() const {
+    if (m_where.empty()) m_where = m_self ? m_self->Path() + "/" + m_component : m_component;
+    return m_where;
+}
+
 void FieldReader::CheckUnknown(const std::set<std::string>& reserved) const {
     for (auto it = m_object.begin(); it != m_object.end(); ++it)
-        if (!m_known.count(it.key()) && !reserved.count(it.key()))
-            throw LoadError(m_context.file + ": " + m_where + ": unknown field \"" + it.key() + "\"");
+        if (std::find(m_known.begin(), m_known.end(), &it.key()) == m_known.end() && !reserved.count(it.key()))
+            throw LoadError(m_context.file + ": " + Where() + ": unknown field \"" + it.key() + "\"");
 }
 
 namespace {
@@ -53,7 +61,7 @@ void FieldReader::ReportRange(const char* field, const std::string& why, const J
 }
 
 void FieldReader::ReportRange(const char* field, const std::string& why, const std::string& kept) const {
-    Log::Warning(m_context.file + ": " + m_where + "." + field + ": " + why + "; keeping " + kept);
+    Log::Warning(m_context.file + ": " + Where() + "." + field + ": " + why + "; keeping " + kept);
 }
 
 void ReadComponentFields(Component& component, FieldReader& reader) {

@@ -60,18 +60,20 @@ struct FieldCodec;
 
 class FieldReader {
 public:
-    FieldReader(const Json& object, LoadContext& context, SceneObject* self, std::string where)
-        : m_object(object), m_context(context), m_self(self), m_where(std::move(where)) {}
+    // Messages name the fields as `component` on `self` ("/Stage/Road_3/Coin/MyGold"); that path is built
+    // only when a message needs it, since a stage reads thousands of fields without one.
+    FieldReader(const Json& object, LoadContext& context, SceneObject* self, std::string component)
+        : m_object(object), m_context(context), m_self(self), m_component(std::move(component)) {}
 
     template <class T>
     void operator()(const char* name, T& value) {
-        m_known.insert(name);
         auto it = m_object.find(name);
         if (it == m_object.end()) return;
+        m_known.push_back(&it.key());
         try {
             FieldCodec<T>::Read(*it, value, *this, name);
         } catch (const FieldTypeError& e) {
-            throw LoadError(m_context.file + ": " + m_where + "." + name + ": " + e.what());
+            throw LoadError(m_context.file + ": " + Where() + "." + name + ": " + e.what());
         } catch (const FieldRangeError& e) {
             ReportRange(name, e.what(), FieldCodec<T>::Write(value));
         }
@@ -83,14 +85,17 @@ public:
     void CheckUnknown(const std::set<std::string>& reserved) const;
     LoadContext& Context() { return m_context; }
     SceneObject* Self() const { return m_self; }
-    std::string Describe(const char* field) const { return m_context.file + ": " + m_where + "." + field; }
+    std::string Describe(const char* field) const { return m_context.file + ": " + Where() + "." + field; }
 
 private:
+    const std::string& Where() const;
+
     const Json& m_object;
     LoadContext& m_context;
     SceneObject* m_self;
-    std::string m_where;
-    std::set<std::string> m_known;
+    std::string m_component;
+    mutable std::string m_where;  // built by the first message
+    std::vector<const std::string*> m_known;  // the object's own keys that a declared field read
 };
 
 class FieldWriter {

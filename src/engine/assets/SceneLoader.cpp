@@ -39,22 +39,26 @@ void ReadPlacement(const Json& j, SceneObject& o, const std::string& file) {
     if (floats("scale", v)) t.SetLocalScale(v);
 }
 
-bool BoolKey(const Json& j, const char* key, const std::string& file, const std::string& where) {
+// `where()` names the place in an error message: it is built only when there is one.
+template <class WhereFn>
+bool BoolKey(const Json& j, const char* key, const std::string& file, const WhereFn& where) {
     const Json& v = j.at(key);
-    if (!v.is_boolean()) throw LoadError(file + ": " + where + "." + key + ": expected true or false, got " + v.type_name());
+    if (!v.is_boolean()) throw LoadError(file + ": " + where() + "." + key + ": expected true or false, got " + v.type_name());
     return v.get<bool>();
 }
 
-std::string StringKey(const Json& j, const char* key, const std::string& file, const std::string& where) {
+template <class WhereFn>
+std::string StringKey(const Json& j, const char* key, const std::string& file, const WhereFn& where) {
     const Json& v = j.at(key);
-    if (!v.is_string()) throw LoadError(file + ": " + where + "." + key + ": expected a string, got " + v.type_name());
+    if (!v.is_string()) throw LoadError(file + ": " + where() + "." + key + ": expected a string, got " + v.type_name());
     return v.get<std::string>();
 }
 
 void ReadHeader(const Json& j, SceneObject& o, const std::string& file) {
-    if (j.contains("name")) o.SetName(StringKey(j, "name", file, Where(o)));
-    if (j.contains("tag")) o.SetTag(StringKey(j, "tag", file, Where(o)));
-    if (j.contains("layer")) o.SetLayer(Layers::NameToLayer(StringKey(j, "layer", file, Where(o))));
+    const auto where = [&o] { return Where(o); };
+    if (j.contains("name")) o.SetName(StringKey(j, "name", file, where));
+    if (j.contains("tag")) o.SetTag(StringKey(j, "tag", file, where));
+    if (j.contains("layer")) o.SetLayer(Layers::NameToLayer(StringKey(j, "layer", file, where)));
     ReadPlacement(j, o, file);
 }
 
@@ -65,14 +69,15 @@ SceneObject* BuildNode(World& world, const Json& j, SceneObject* parent, LoadCon
     // A nested template is built from its own file, then takes this entry's overrides.
     if (j.contains("template")) {
         if (depth > 32) throw LoadError(context.file + ": templates nest too deep (a template includes itself?)");
-        const std::string path = StringKey(j, "template", context.file, parent ? parent->Path() : "/");
+        const auto parentWhere = [parent] { return parent ? parent->Path() : std::string("/"); };
+        const std::string path = StringKey(j, "template", context.file, parentWhere);
         auto nested = LoadAsset<TemplateAsset>(path);
         if (!nested) throw LoadError(context.file + ": no template at \"" + path + "\"");
         LoadContext inner;
         inner.file = nested->file;
         inner.world = &world;
         // The template's own faults are its file's, not the file that uses it.
-        SceneObject* o = world.CreateObject(StringKey(nested->tree, "name", nested->file, "/"), parent);
+        SceneObject* o = world.CreateObject(StringKey(nested->tree, "name", nested->file, [] { return std::string("/"); }), parent);
         inner.root = o;
         BuildInto(world, nested->tree, *o, inner, depth + 1);
         inner.ResolvePending();
@@ -80,10 +85,11 @@ SceneObject* BuildNode(World& world, const Json& j, SceneObject* parent, LoadCon
             if (!kObjectKeys.count(it.key()) || it.key() == "components" || it.key() == "children")
                 throw LoadError(context.file + ": " + o->Path() + ": a template entry cannot set \"" + it.key() + "\"");
         ReadHeader(j, *o, context.file);
-        if (j.contains("active")) o->SetActive(BoolKey(j, "active", context.file, o->Path()));
+        if (j.contains("active")) o->SetActive(BoolKey(j, "active", context.file, [o] { return o->Path(); }));
         return o;
     }
-    SceneObject* o = world.CreateObject(j.contains("name") ? StringKey(j, "name", context.file, parent ? parent->Path() : "/") : "Object", parent);
+    const auto parentWhere = [parent] { return parent ? parent->Path() : std::string("/"); };
+    SceneObject* o = world.CreateObject(j.contains("name") ? StringKey(j, "name", context.file, parentWhere) : "Object", parent);
     if (!context.root) context.root = o;
     BuildInto(world, j, *o, context, depth);
     return o;
@@ -104,7 +110,8 @@ void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context
             if (!type || !type->create)
                 throw LoadError(context.file + ": " + o.Path() + ": unknown component type \"" + typeName + "\"");
             Component* c = o.AddComponent(*type);
-            if (cj.contains("enabled")) c->SetEnabled(BoolKey(cj, "enabled", context.file, o.Path() + "/" + typeName));
+            if (cj.contains("enabled"))
+                c->SetEnabled(BoolKey(cj, "enabled", context.file, [&] { return o.Path() + "/" + typeName; }));
             if (auto dump = cj.find("dump"); dump != cj.end()) {
                 if (!dump->is_string()) throw LoadError(context.file + ": " + o.Path() + "/" + typeName + ".dump: expected a section name");
                 world.SetDumpSection(dump->get<std::string>(), [ref = Ref<Component>(c)]() -> Json {
@@ -115,7 +122,7 @@ void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context
                     return section;
                 });
             }
-            FieldReader reader(cj, context, &o, o.Path() + "/" + typeName);
+            FieldReader reader(cj, context, &o, typeName);
             ReadComponentFields(*c, reader);
             reader.CheckUnknown(kComponentReserved);
         }
@@ -124,7 +131,7 @@ void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context
         if (!it->is_array()) throw LoadError(context.file + ": " + o.Path() + ".children: expected an array");
         for (const Json& child : *it) BuildNode(world, child, &o, context, depth);
     }
-    if (j.contains("active")) o.SetActive(BoolKey(j, "active", context.file, o.Path()));
+    if (j.contains("active")) o.SetActive(BoolKey(j, "active", context.file, [&o] { return o.Path(); }));
 }
 } // namespace
 
@@ -281,7 +288,7 @@ void SceneLoader::ApplyOverride(World& world, const std::string& target, const s
     context.file = "--set";
     context.world = &world;
     Component& c = *matches.front();
-    FieldReader reader(object, context, &c.Owner(), c.Owner().Path() + "/" + owner);
+    FieldReader reader(object, context, &c.Owner(), owner);
     ReadComponentFields(c, reader);
     reader.CheckUnknown({});
     context.ResolvePending();
