@@ -1,7 +1,10 @@
 // The runner at the finish on the real scene: the walk, the punch count, the punches and the finishing punch.
 #include "FinishFixture.h"
 
+#include "engine/fx/ParticleEmitter.h"
 #include "engine/scene/World.h"
+
+#include <map>
 
 using namespace mp;
 
@@ -169,4 +172,57 @@ TEST_F(FightTest, AFinisherCutShortStillGivesTheTimeScaleBack) {
     runner->Owner().SetActive(false);  // its sequences stop here
     g.Frame();
     EXPECT_EQ(g.world->Time().timeScale, 1);
+}
+
+TEST_F(FightTest, TheFinishersFistEffectsStayAtTheFistAsItRises) {
+    ASSERT_TRUE(WalkToTheFight(0));
+    Tap();
+    g.Seconds(0.5);
+    Tap();  // the finisher
+    ASSERT_TRUE(runner->m_bEndFight);
+    const double start = g.world->Time().unscaledTime - 1.0 / 60;
+    SceneObject* hand = runner->rightHandTransform.Get();
+    const float feet = runner->GetTransform().Position().y;
+    // Charging low in the crouch, then the uppercut: the fist goes from the hip to above the head.
+    struct Moment {
+        double t;
+        const char* effect;
+        float fistAboveFeet;  // at least
+    } moments[] = {{1.0, "punch_ready", 0.4f}, {2.2, "punch_ready", 0.4f}, {2.7, "shenglong_bj", 1.8f},
+                   {3.0, "shenglong_bj", 1.8f}, {3.2, "shenglong_bj", 1.8f}};
+    auto find = [&](const std::string& name) -> SceneObject* {
+        for (const auto& c : hand->Children())
+            if (c->Name() == name + "(Clone)" && !c->IsDestroyed()) return c.get();
+        return nullptr;
+    };
+    // Where the fist was when each effect came.
+    std::map<std::string, Vec3> shownAt;
+    auto frame = [&] {
+        for (const char* name : {"punch_ready", "shenglong_bj"})
+            if (!shownAt.count(name) && find(name)) shownAt[name] = hand->GetTransform().Position();
+        return false;
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(std::string(m.effect) + " at " + std::to_string(m.t) + " s");
+        RunUntil([&] { return frame() || g.world->Time().unscaledTime >= start + m.t; }, 10);
+        const Vec3 fist = hand->GetTransform().Position();
+        EXPECT_GT(fist.y - feet, m.fistAboveFeet);
+        SceneObject* effect = find(m.effect);
+        ASSERT_NE(effect, nullptr);
+        ASSERT_TRUE(shownAt.count(m.effect));
+        EXPECT_LT(glm::length(effect->GetTransform().Position() - fist), 1e-4f) << "the effect is placed on the fist";
+        // Its live particles, the blast's ring among them, are around the fist, not left behind where it was shown.
+        std::vector<ParticleEmitter*> emitters{effect->GetComponent<ParticleEmitter>()};
+        for (const auto& c : effect->Children()) emitters.push_back(c->GetComponent<ParticleEmitter>());
+        for (ParticleEmitter* e : emitters) {
+            ASSERT_NE(e, nullptr);
+            ASSERT_FALSE(e->Particles().empty());
+            Vec3 mean{0};
+            for (const Particle& p : e->Particles()) mean += p.position;
+            mean /= static_cast<float>(e->Particles().size());
+            EXPECT_LT(glm::length(mean - fist), 0.9f) << e->Owner().Name();
+            const float moved = glm::length(fist - shownAt[m.effect]);
+            if (moved > 0.5f) EXPECT_LT(glm::length(mean - fist), glm::length(mean - shownAt[m.effect])) << e->Owner().Name();
+        }
+    }
 }

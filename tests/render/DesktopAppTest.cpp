@@ -3,6 +3,7 @@
 #include "TestWorld.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #ifdef MP_HAVE_SDL
 #include <SDL2/SDL.h>
@@ -176,6 +177,32 @@ TEST_F(DesktopAppTest, OnASmallDesktopTheWindowOpensScaledDownInsideItsUsableAre
         ASSERT_TRUE(Probe(picture, pw, ph, 0.5f, 0.5f, any));
         EXPECT_EQ(pw, c.pictureWidth ? c.pictureWidth : w) << c.size;
         EXPECT_EQ(ph, c.pictureHeight ? c.pictureHeight : h) << c.size;
+    }
+}
+
+TEST_F(DesktopAppTest, AStagesRandomContentIsDrawnAlikeInAWindowAndHeadless) {
+    // Box numbers are drawn as the stage loads, bites and hits throw particles from the same random source,
+    // and the run goes straight on into the boxes: a draw one build makes and the other does not shows here.
+    struct Case {
+        int seed, stage;
+    } cases[] = {{4, 12}, {9, 6}};
+    const std::string script = Script(R"([{"t": 0.5, "press": "startBtn"}, {"t": 0.6, "dump": true}, {"t": 3.0, "dump": true},
+        {"t": 6.0, "dump": true}])");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed) + ", stage " + std::to_string(c.stage));
+        const std::string args = "--seed " + std::to_string(c.seed) + " --set MyGameLogic.editorMode=true --set MyGameLogic.editorStage=" +
+                                 std::to_string(c.stage) + " --script " + script;
+        std::filesystem::remove_all(data.Path() / "store");
+        const GameRun headless = Game("--headless " + args, true);
+        std::filesystem::remove_all(data.Path() / "store");
+        const GameRun desktop = Game(args, true);
+        ASSERT_EQ(headless.exitCode, 0);
+        ASSERT_EQ(desktop.exitCode, 0);
+        ASSERT_EQ(headless.dumps.size(), 3u);
+        ASSERT_EQ(desktop.dumps.size(), 3u);
+        const auto boxes = nlohmann::json::parse(headless.dumps[0])["pushBoxes"]["boxes"];
+        ASSERT_FALSE(boxes.empty()) << "the stage has drawn boxes";
+        for (size_t i = 0; i < headless.dumps.size(); ++i) EXPECT_EQ(desktop.dumps[i], headless.dumps[i]) << "dump " << i;
     }
 }
 

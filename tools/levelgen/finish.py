@@ -136,15 +136,16 @@ def effects():
     write("Effects/punch_ready.json", obj("punch_ready", components=[
         emitter(burstCount=6, rate=45, duration=1.7, speedMin=0.4, speedMax=1.2, lifetimeMin=0.3, lifetimeMax=0.6,
                 startSize=0.35, endSize=0.02, gravity=-3, spread=180, startColor="#FFEB3B", endColor="#FF572200",
-                shapeRadius=0.35)]))
+                shapeRadius=0.35, followEmitter=True)]))
     # The uppercut's blast, thrown up from the fist; in the slow motion it blooms for a long while.
     write("Effects/shenglong_bj.json", obj("shenglong_bj", components=[
         emitter(burstCount=70, duration=0.1, speedMin=5, speedMax=12, lifetimeMin=0.5, lifetimeMax=1.0, startSize=0.7,
                 endSize=0.08, gravity=3, drag=1.2, spread=55, startColor="#FFF59D", endColor="#FF3D0000",
-                shapeRadius=0.3)], children=[
+                shapeRadius=0.3, followEmitter=True)], children=[
         obj("Ring", components=[
             emitter(burstCount=36, duration=0.1, speedMin=6, speedMax=7, lifetimeMin=0.35, lifetimeMax=0.5,
-                    startSize=0.5, endSize=0.1, gravity=0, spread=90, startColor="#FFFFFF", endColor="#FFCA2800")])]))
+                    startSize=0.5, endSize=0.1, gravity=0, spread=90, startColor="#FFFFFF", endColor="#FFCA2800",
+                    followEmitter=True)])]))
     # The chest's treasure: gold thrown up and raining down, with white glints.
     write("Effects/Max_gold.json", obj("Max_gold", components=[
         emitter(burstCount=60, duration=0.1, speedMin=8, speedMax=15, lifetimeMin=1.2, lifetimeMax=1.8, startSize=0.8,

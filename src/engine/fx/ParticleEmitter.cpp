@@ -34,6 +34,9 @@ void ParticleEmitter::Emit(int count) {
     Random& rng = GetWorld().Rng();
     const Transform& t = GetTransform();
     const Vec3 origin = t.Position();
+    if (m_particles.empty()) m_followedFrom = origin;
+    // Followed particles are thrown out from where the last step left the others: this frame's step moves all alike.
+    const Vec3 base = followEmitter ? m_followedFrom : origin;
     const Vec3 up = t.Up(), right = t.Right(), forward = t.Forward();
     const float cone = std::clamp(spread, 0.0f, 180.0f) * kDegToRad;
     for (int i = 0; i < count; ++i) {
@@ -44,7 +47,7 @@ void ParticleEmitter::Emit(int count) {
         const float phi = rng.Range(0.0f, 6.2831853f);
         const Vec3 dir = up * cosTheta + right * (sinTheta * std::cos(phi)) + forward * (sinTheta * std::sin(phi));
         Particle p;
-        p.position = origin + (shapeRadius > 0 ? dir * (shapeRadius * rng.Value()) : Vec3(0));
+        p.position = base + (shapeRadius > 0 ? dir * (shapeRadius * rng.Value()) : Vec3(0));
         p.velocity = dir * rng.Range(speedMin, speedMax);
         p.lifetime = std::max(0.01f, rng.Range(lifetimeMin, lifetimeMax));
         p.sizeScale = rng.Range(0.7f, 1.3f);
@@ -82,6 +85,15 @@ void ParticleEmitter::Update() {
     m_particles.erase(std::remove_if(m_particles.begin(), m_particles.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
                       m_particles.end());
     if (destroyWhenDone && m_everPlayed && !IsAlive()) GetWorld().Destroy(&Owner());
+}
+
+void ParticleEmitter::PostUpdate() {
+    // After the frame's animation has posed the object: its live particles take the same step it did.
+    if (!followEmitter) return;
+    const Vec3 now = GetTransform().Position();
+    const Vec3 step = now - m_followedFrom;
+    m_followedFrom = now;
+    for (auto& p : m_particles) p.position += step;
 }
 
 Color ParticleEmitter::ColorOf(const Particle& p) const {

@@ -38,6 +38,9 @@ public:
     bool destroyWhenDone = true;  // the object removes itself after the last particle dies
     bool useRealTime = false;
     std::shared_ptr<Texture> texture;  // the particle's picture (white, tinted by its colour); none: a soft disc
+    // Live particles ride along with the object as it moves (a charge held in a fist that swings up);
+    // otherwise they stay where they were thrown out.
+    bool followEmitter = false;
 
     template <class V>
     void Fields(V& v) {
@@ -61,6 +64,7 @@ public:
         v("destroyWhenDone", destroyWhenDone);
         v("useRealTime", useRealTime);
         v("texture", texture);
+        v("followEmitter", followEmitter);
     }
 
     void Play();
@@ -75,6 +79,7 @@ public:
     void OnStart() override;
     void OnEnable() override;
     void Update() override;
+    void PostUpdate() override;
 
 private:
     void Emit(int count);
@@ -84,6 +89,7 @@ private:
     bool m_everPlayed = false;
     float m_elapsed = 0;
     float m_emitDebt = 0;
+    Vec3 m_followedFrom{0};  // where the object stood when the live particles were last moved along
 };
 
 } // namespace mp
