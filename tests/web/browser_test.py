@@ -5,8 +5,8 @@ For each phone size it loads the page with fresh storage, checks the canvas fill
 stored toggle in the settings, taps start and steers with touch events, checks that the run moved and
 the sound woke at the first touch, reloads and checks the toggle was kept and the second launch's
 splash shows in the canvas, and that no console error, game warning, page exception or GL call WebGL
-refused appeared; the music must be playing. A page whose files' download breaks off must say so and not
-start. Screenshots and the measured figures go to --out.
+refused appeared; the music must be playing. A page whose code or files' download breaks off must say so
+and not start. Screenshots and the measured figures go to --out.
 """
 import argparse
 import functools
@@ -308,18 +308,19 @@ def run_size(chromium, url, width, height, scale, out, figures):
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    """The page's folder; under /cut/ the same page with its files' bundle cut short (a broken download)."""
+    """The page's folder; under /cut-FILE/ the same page with FILE cut short (a broken download)."""
 
     def log_message(self, *args):
         pass
 
     def do_GET(self):
-        if not self.path.startswith("/cut/"):
+        if not self.path.startswith("/cut-"):
             return super().do_GET()
-        self.path = self.path[len("/cut"):]
-        if not self.path.startswith("/assets.pack"):
+        cut, _, rest = self.path[len("/cut-"):].partition("/")
+        self.path = "/" + rest
+        if rest != cut:
             return super().do_GET()
-        with open(os.path.join(self.directory, "assets.pack"), "rb") as f:
+        with open(os.path.join(self.directory, cut), "rb") as f:
             data = f.read()
         data = data[: len(data) // 2]
         self.send_response(200)
@@ -329,20 +330,21 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(data)
 
 
-def run_cut_bundle(chromium, url):
-    """A download of the game's files that breaks off: the page says so and the game does not start."""
+def run_cut_download(chromium, url, what):
+    """A download of the game's code or files that breaks off: the page says so and the game does not start."""
     profile = tempfile.mkdtemp(prefix="mp-web-profile-")
     browser = Browser(chromium, profile)
     try:
         page = Page(browser, 390, 844)
         page.call("Page.navigate", {"url": url})
         page.wait_for("!!(window.munchPunch && munchPunch.started)", "the page to give up", 120)
-        check(page.js("munchPunch.exitCode") == -1, "a cut bundle should stop the start, exit code " + str(page.js("munchPunch.exitCode")))
+        check(page.js("munchPunch.exitCode") == -1, "a cut download should stop the start, exit code " + str(page.js("munchPunch.exitCode")))
         status = page.js("document.getElementById('status').textContent")
-        check("did not load" in status, "the page should say its files did not load, not: " + str(status))
+        said = "The game's %s did not load" % what
+        check(said in status, "the page should say '" + said + "', not: " + str(status))
         page.collect()
-        check(any("files did not load" in e for e in page.errors), "no console error named the broken download: " + str(page.errors))
-        print("web test cut bundle: ok (" + status + ")")
+        check(any(said.lower() in e.lower() for e in page.errors), "no console error named the broken download: " + str(page.errors))
+        return status
     finally:
         browser.close()
         shutil.rmtree(profile, ignore_errors=True)
@@ -358,7 +360,7 @@ def serve(directory):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--page", required=True, help="the built page's folder (index.html, .js, .wasm, assets.pack)")
+    ap.add_argument("--page", required=True, help="the built page's folder (index.html, .js, .wasm.gz, assets.pack)")
     ap.add_argument("--out", help="where screenshots and figures go (default: PAGE/../browser-test)")
     ap.add_argument("--sizes", default="390x844,412x915")
     ap.add_argument("--scale", type=float, default=1, help="the phones' device pixel ratio")
@@ -367,7 +369,7 @@ def main():
     if not chromium:
         print("web test skipped: Chromium is not installed (apt-get install chromium)")
         return 0
-    if not os.path.isfile(os.path.join(args.page, "index.wasm")):
+    if not os.path.isfile(os.path.join(args.page, "index.wasm.gz")):
         print("web test: no page in " + args.page + " (scripts/web builds it)", file=sys.stderr)
         return 1
     out = args.out or os.path.join(os.path.dirname(os.path.abspath(args.page)), "browser-test")
@@ -375,13 +377,16 @@ def main():
     server = serve(args.page)
     url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
     figures = {"pageBytes": {f: os.path.getsize(os.path.join(args.page, f))
-                             for f in ("index.wasm", "assets.pack", "index.js", "index.html")}}
+                             for f in ("index.wasm.gz", "assets.pack", "index.js", "index.html")}}
     failed = 0
-    cases = args.sizes.split(",") + ["cut bundle"]
+    cut = {"cut assets.pack": "files", "cut index.wasm.gz": "code"}
+    cases = args.sizes.split(",") + list(cut)
     for case in cases:
         try:
-            if case == "cut bundle":
-                run_cut_bundle(chromium, url.replace("/index.html", "/cut/index.html"))
+            if case in cut:
+                name = case.split(" ")[1]
+                status = run_cut_download(chromium, url.replace("/index.html", "/cut-%s/index.html" % name), cut[case])
+                print("web test %s: ok (%s)" % (case, status))
             else:
                 w, h = (int(v) for v in case.split("x"))
                 run_size(chromium, url, w, h, args.scale, out, figures)

@@ -1,5 +1,5 @@
 # The browser build: libraries from the cache scripts/web fills (Debian's sources compiled by the same
-# toolchain), the packaged assets of a native build, and one page (index.html, .js, .wasm, assets.pack) out.
+# toolchain), the packaged assets of a native build, and one page (index.html, .js, .wasm.gz, assets.pack) out.
 set(MP_WEB_PREFIX "" CACHE PATH "Libraries built for the browser (scripts/web fills it)")
 set(MP_WEB_ASSETS "" CACHE PATH "The packaged asset tree of a native build")
 set(MP_WEB_FONTS /usr/share/fonts/truetype/dejavu CACHE PATH "Where DejaVu Sans is (fonts-dejavu-core)")
@@ -64,6 +64,9 @@ add_custom_command(OUTPUT ${page}/assets.pack
           --bundle ${page}/assets.pack
   DEPENDS ${packer} ${asset_files} VERBATIM)
 add_custom_target(mp_web_pack ALL DEPENDS ${page}/assets.pack)
+# The code goes gzip-compressed as well (index.wasm.gz; page.js unzips it as it streams in).
+add_custom_command(OUTPUT ${page}/index.wasm.gz COMMAND gzip -9 -n -f ${page}/index.wasm DEPENDS munchpunch VERBATIM)
+add_custom_target(mp_web_code ALL DEPENDS ${page}/index.wasm.gz)
 target_link_options(munchpunch PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMINIFY_HTML=0 -lidbfs.js

@@ -45,9 +45,66 @@
     show('The game stopped: ' + what, true);
   };
 
-  // The game's files come as one gzip bundle (pack_assets.py). Its download starts at once, beside the
-  // wasm's; the game starts when both are in.
-  const bundle = fetchBundle('assets.pack');
+  // The game's code and files come gzip-compressed (index.wasm.gz, and assets.pack from pack_assets.py).
+  // Both downloads start at once; the code compiles as it streams in, and the game starts when both are in.
+  function fail(what, e) {
+    console.error('[error] the game\'s ' + what + ' did not load: ' + (e && e.message || e));
+    page.started = true;
+    page.exitCode = -1;
+    show('The game\'s ' + what + ' did not load; reload the page.', true);
+  }
+  const loading = {};  // bytes in and announced, by file, for the progress line
+  function progress(url, got, total) {
+    loading[url] = [got, total];
+    let g = 0, t = 0;
+    for (const k in loading) { g += loading[k][0]; t += loading[k][1]; }
+    // A server that compressed a file again hands over more bytes than it announced.
+    if (t && !page.started) show('Loading… ' + Math.min(99, Math.round(100 * g / t)) + '%');
+  }
+  // The body of a file, unzipped on the way in; a server may have unzipped it already (page.js looks at
+  // the bytes, not the headers).
+  async function fetchUnzipped(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    const reader = response.body.getReader();
+    let got = 0, head = new Uint8Array(0);
+    const take = (part) => {
+      if (!part.done) { got += part.value.length; progress(url, got, total); }
+      return part;
+    };
+    while (head.length < 2) {
+      const part = take(await reader.read());
+      if (part.done) break;
+      const joined = new Uint8Array(head.length + part.value.length);
+      joined.set(head);
+      joined.set(part.value, head.length);
+      head = joined;
+    }
+    const zipped = head[0] === 0x1f && head[1] === 0x8b;
+    let body = new ReadableStream({
+      start: (c) => { if (head.length) c.enqueue(head); },
+      pull: (c) => reader.read().then((part) => {
+        take(part);
+        if (part.done) c.close();
+        else c.enqueue(part.value);
+      }),
+      cancel: (why) => reader.cancel(why),
+    });
+    if (zipped) body = body.pipeThrough(new DecompressionStream('gzip'));
+    return body;
+  }
+
+  Module.instantiateWasm = (imports, receive) => {
+    fetchUnzipped('index.wasm.gz')
+      .then((body) => WebAssembly.instantiateStreaming(new Response(body, { headers: { 'Content-Type': 'application/wasm' } }), imports))
+      .then((made) => receive(made.instance, made.module), (e) => fail('code', e));
+    return {};  // the toolchain waits for receive()
+  };
+
+  const bundle = fetchUnzipped('assets.pack')
+    .then((body) => new Response(body).arrayBuffer())
+    .then((buffer) => unbundle(new Uint8Array(buffer), 'assets.pack'));
   bundle.catch(() => {});  // reported where it is used
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
@@ -58,38 +115,8 @@
         FS.writeFile(file.path, file.bytes, { canOwn: true });
       }
       removeRunDependency('bundle');
-    }, (e) => {
-      console.error('[error] the game\'s files did not load: ' + e.message);
-      page.started = true;
-      page.exitCode = -1;
-      show('The game\'s files did not load; reload the page.', true);
-    });
+    }, (e) => fail('files', e));
   });
-
-  async function fetchBundle(url) {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
-    const total = Number(response.headers.get('Content-Length')) || 0;
-    const reader = response.body.getReader();
-    const chunks = [];
-    let got = 0;
-    for (;;) {
-      const part = await reader.read();
-      if (part.done) break;
-      chunks.push(part.value);
-      got += part.value.length;
-      // A server that compressed it again hands over more bytes than it announced.
-      if (total && !page.started) show('Loading… ' + Math.min(99, Math.round(100 * got / total)) + '%');
-    }
-    let bytes = new Uint8Array(got);
-    let at = 0;
-    for (const c of chunks) { bytes.set(c, at); at += c.length; }
-    if (bytes[0] === 0x1f && bytes[1] === 0x8b) {
-      const unzipped = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-      bytes = new Uint8Array(await new Response(unzipped).arrayBuffer());
-    }
-    return unbundle(bytes, url);
-  }
 
   // "MPPACK01", the index's length (4 bytes, little-endian), the index ([[path, size], ...] as JSON),
   // then the files' bytes one after the other.
