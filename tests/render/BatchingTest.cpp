@@ -1,7 +1,8 @@
 // Static batching: renderers that stay put are merged without changing the picture, leave their batch
-// when they move, change or go, and a stage of many boxes takes few draw calls.
+// when they move, change or go, and a stage of many boxes takes few draw calls. Far forms of moving meshes.
 #include "RenderFixture.h"
 
+#include "engine/scene/Rotator.h"
 #include "platform/sdl/MeshPass.h"
 
 using namespace mp;
@@ -49,6 +50,57 @@ TEST_F(BatchingTest, MergingStaticRenderersLeavesThePictureAsItWas) {
     const Pixels merged = Frames(3);
     ASSERT_GT(renderer->Meshes().StaticRendererCount(), 40u);
     EXPECT_LT(Difference(dynamic, merged), 0.002f);
+}
+
+// Moving meshes far off are drawn in their far forms: a fraction of the triangles, the same picture.
+TEST_F(BatchingTest, FarMovingMeshesTakeFewerTrianglesAndLookTheSame) {
+    const auto ball = Primitives::Sphere(0.5f, 64, 32);
+    const auto lit = MakeMaterial(Color(0.9f, 0.6f, 0.2f, 1), ShaderKind::Lit);
+    // A big one near the eye, which must keep its shape, and a row going off into the distance.
+    AddBox("Near", {0, 2.5f, -3}, Vec3(3), lit, ball)->Owner().AddComponent<Rotator>()->degreesPerSecond = {0, 30, 0};
+    for (int i = 0; i < 12; ++i) {
+        MeshRenderer* r = AddBox("Ball", {(i % 3 - 1) * 2.5f, 0.5f, 8.0f + i * 8.0f}, Vec3(1.6f), lit, ball);
+        r->Owner().AddComponent<Rotator>()->degreesPerSecond = {0, 30, 0};  // never joins a static batch
+    }
+    Frames(3);
+    auto draw = [&](float formPixels, int& triangles) {
+        renderer->GetEnvironment().formPixels = formPixels;
+        const Pixels picture = Frames(1);
+        triangles = renderer->Stats().triangles;
+        return picture;
+    };
+    int whole = 0, far = 0;
+    const Pixels exact = draw(0, whole);
+    const Pixels cheap = draw(1, far);
+    EXPECT_EQ(whole, 13 * 64 * 31 * 2);  // every ball whole
+    EXPECT_LT(far, whole / 2);
+    // The balls' pixels: those not of the sky's colours (all of them far bluer than the orange balls).
+    int balls = 0, outline = 0;
+    for (size_t i = 0; i < exact.rgba.size(); i += 4) {
+        const bool ball = exact.rgba[i + 2] < 150;
+        balls += ball ? 1 : 0;
+        outline += ball != (cheap.rgba[i + 2] < 150) ? 1 : 0;
+    }
+    ASSERT_GT(balls, 2000);
+    const float share = Difference(exact, cheap, 24) * static_cast<float>(exact.rgba.size() / 4) / static_cast<float>(balls);
+    EXPECT_LT(share, 0.01f) << "of the balls' pixels changed colour";
+    // Outlines move by a pixel here and there at most (forms of 8 times the error move about 50).
+    EXPECT_LE(outline, 20) << "pixels changed between ball and sky";
+}
+
+// The sea, far wider than a cell, is drawn after the road standing over it however near it comes; the
+// rest nearest first.
+TEST(BatchingOrder, BackdropsGoLastAndTheRestNearestFirst) {
+    const Vec3 eye{0, 10, -5};
+    const Bounds sea{{-350, -3, -350}, {350, -3, 350}};
+    const Bounds nearRoad{{-3, -0.5f, 0}, {3, 0, 36}}, farRoad{{-3, -0.5f, 72}, {3, 0, 108}};
+    const Bounds column{{-2, 0, 200}, {2, 85, 201}};  // tall, but no backdrop
+    auto before = [&](const Bounds& a, const Bounds& b) { return MeshPass::DrawOrder(a, eye) < MeshPass::DrawOrder(b, eye); };
+    EXPECT_TRUE(before(nearRoad, farRoad));
+    EXPECT_TRUE(before(farRoad, column));
+    EXPECT_TRUE(before(column, sea));
+    EXPECT_TRUE(before(farRoad, sea));
+    EXPECT_FALSE(before(sea, nearRoad));
 }
 
 TEST_F(BatchingTest, ARendererThatMovesOrGoesLeavesItsBatch) {

@@ -1,6 +1,7 @@
 // Mesh uploads, the shared vertex layout, and the cache of GPU meshes.
 #include "platform/sdl/MeshCache.h"
 
+#include "engine/render/MeshLod.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
 #include <epoxy/gl.h>
@@ -114,7 +115,10 @@ GpuMesh* MeshCache::Get(const std::shared_ptr<Mesh>& mesh) {
         m_shared.erase(it);
         it = m_shared.end();
     }
-    if (it != m_shared.end()) return it->second.gpu.get();
+    if (it != m_shared.end()) {
+        it->second.gpu->source = mesh.get();
+        return it->second.gpu.get();
+    }
     SharedEntry entry;
     entry.mesh = mesh;
     entry.gpu = std::make_unique<GpuMesh>();
@@ -124,6 +128,7 @@ GpuMesh* MeshCache::Get(const std::shared_ptr<Mesh>& mesh) {
     entry.gpu->submeshes.clear();
     for (size_t s = 0; s < mesh->SubMeshCount(); ++s) entry.gpu->submeshes.push_back(mesh->GetSubMesh(s));
     entry.gpu->bounds = mesh->ComputeBounds();
+    entry.gpu->source = mesh.get();
     ++m_uploads;
     return m_shared.emplace(mesh.get(), std::move(entry)).first->second.gpu.get();
 }
@@ -155,6 +160,28 @@ GpuMesh* MeshCache::GetDeformed(SkinnedMeshRenderer& renderer) {
         ++m_uploads;
     }
     return e.gpu.get();
+}
+
+int MeshCache::FormFor(GpuMesh& gpu, float scale, float pixel) {
+    if (!gpu.source || !(pixel > 0)) return 0;
+    if (!gpu.formsBuilt) {
+        // Not built until the finest far form would do somewhere.
+        const Vec3 size = gpu.bounds.Size();
+        if (std::max({size.x, size.y, size.z}) * kFinestFormShare * scale > pixel) return 0;
+        for (MeshLevel& level : BuildMeshLevels(*gpu.source)) {
+            auto form = std::make_unique<GpuMesh>();
+            std::vector<GpuVertex> vertices;
+            AppendVertices(level.mesh, vertices);
+            UploadGpuMesh(*form, vertices, level.mesh.indices, false);
+            for (size_t s = 0; s < level.mesh.SubMeshCount(); ++s) form->submeshes.push_back(level.mesh.GetSubMesh(s));
+            form->bounds = gpu.bounds;
+            gpu.formCells.push_back(level.cell);
+            gpu.forms.push_back(std::move(form));
+            ++m_uploads;
+        }
+        gpu.formsBuilt = true;
+    }
+    return PickMeshLevel(gpu.formCells, scale, pixel);
 }
 
 void MeshCache::Sweep() {

@@ -30,6 +30,14 @@ struct GpuMesh {
     uint32_t indexCount = 0;
     std::vector<SubMesh> submeshes;
     Bounds bounds;
+    // Far forms of a shared mesh (MeshLod.h), built on the first draw that can use one.
+    const Mesh* source = nullptr;  // the shared mesh, set by each MeshCache::Get (alive for that frame)
+    bool formsBuilt = false;
+    std::vector<float> formCells;
+    std::vector<std::unique_ptr<GpuMesh>> forms;
+    GpuMesh() = default;
+    GpuMesh(const GpuMesh&) = delete;
+    GpuMesh& operator=(const GpuMesh&) = delete;
     ~GpuMesh();
     SubMesh Part(size_t index) const { return index < submeshes.size() ? submeshes[index] : SubMesh{}; }
 };
@@ -52,6 +60,11 @@ public:
     GpuMesh* Get(const std::shared_ptr<Mesh>& mesh);
     // The buffers of a blend-shape renderer's deformed copy (or its mesh while every weight is 0).
     GpuMesh* GetDeformed(SkinnedMeshRenderer& renderer);
+    // Which form of a mesh from Get to draw where one pixel is `pixel` world units and the mesh is scaled
+    // by `scale` (MeshLod.h): 0 for the mesh itself, builds the far forms on the first ask that can use one.
+    // Blend-shape copies have none.
+    int FormFor(GpuMesh& gpu, float scale, float pixel);
+    static const GpuMesh& Form(const GpuMesh& gpu, int form) { return form == 0 ? gpu : *gpu.forms[static_cast<size_t>(form) - 1]; }
     // Frees the buffers of meshes and renderers that are gone.
     void Sweep();
     size_t Size() const { return m_shared.size() + m_deformed.size(); }

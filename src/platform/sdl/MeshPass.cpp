@@ -20,6 +20,23 @@ int64_t CellKey(int x, int z) { return (static_cast<int64_t>(x) << 32) ^ static_
 
 int CellOf(float v, float size) { return static_cast<int>(std::floor(v / size)); }
 
+// World units per pixel at the part of `b` nearest the camera (0 when some of it is at or behind the eye).
+float PixelAt(const CameraView& view, const Bounds& b) {
+    const float rows = static_cast<float>(view.viewport[3]);
+    const float focal = std::abs(view.projection[1][1]);
+    if (rows <= 0 || focal <= 0) return 0;
+    float w = 1;  // orthographic: the same everywhere
+    if (view.projection[2][3] != 0) {
+        w = (view.viewProjection * Vec4(b.Center(), 1)).w - glm::length(b.Size()) * 0.5f * std::abs(view.projection[2][3]);
+        if (w <= 0) return 0;
+    }
+    return 2 * w / (focal * rows);
+}
+
+float LargestScale(const Mat4& m) {
+    return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+}
+
 void UploadMatrices(unsigned& buffer, const std::vector<Mat4>& matrices) {
     if (!buffer) glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -224,6 +241,11 @@ bool MeshPass::GroundBelow(float x, float z, float maxTop, float& top) const {
     return found;
 }
 
+std::pair<bool, float> MeshPass::DrawOrder(const Bounds& bounds, const Vec3& eye) {
+    const Vec3 size = bounds.Size();
+    return {size.x > kBackdropSide || size.z > kBackdropSide, glm::distance(glm::clamp(eye, bounds.min, bounds.max), eye)};
+}
+
 void MeshPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
     RenderContext& c = m_context;
     c.worldMesh.Use();
@@ -233,7 +255,7 @@ void MeshPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
     m_visibleChunks.clear();
     for (auto& [key, chunk] : m_chunks)
         if (view.SeesLayer(chunk.layer) && chunk.gpu.indexCount > 0 && view.Sees(chunk.bounds))
-            m_visibleChunks.emplace_back(glm::distance(glm::clamp(view.position, chunk.bounds.min, chunk.bounds.max), view.position), &chunk);
+            m_visibleChunks.emplace_back(DrawOrder(chunk.bounds, view.position), &chunk);
     std::sort(m_visibleChunks.begin(), m_visibleChunks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const Material* current = nullptr;
     for (const auto& [distance, chunkPointer] : m_visibleChunks) {
@@ -249,51 +271,60 @@ void MeshPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
         stats.triangles += static_cast<int>(chunk.gpu.indexCount / 3);
     }
 
-    // Dynamic parts: one instanced draw per run of equal (material, mesh, part).
+    // Dynamic parts: one instanced draw per run of equal (material, mesh, part) and form. Far away, a
+    // mesh's far form is drawn: its grid cells cover no more than formPixels, so the picture stays.
     m_matrices.clear();
-    std::vector<std::pair<const Item*, uint32_t>> groups;  // first item of the run, instances
+    m_groups.clear();
+    const float formPixels = c.environment.formPixels;
     for (size_t i = 0; i < m_opaque.size();) {
         size_t j = i;
-        uint32_t count = 0;
+        m_runForms.clear();
         for (; j < m_opaque.size() && m_opaque[j].material == m_opaque[i].material && m_opaque[j].mesh == m_opaque[i].mesh &&
                m_opaque[j].submesh == m_opaque[i].submesh;
              ++j) {
             const Item& item = m_opaque[j];
             if (!view.SeesLayer(item.layer) || !view.Sees(item.world)) continue;
-            m_matrices.push_back(item.model);
-            ++count;
+            const int form = c.meshes.FormFor(*item.mesh, LargestScale(item.model), PixelAt(view, item.world) * formPixels);
+            m_runForms.emplace_back(form, static_cast<uint32_t>(j));
         }
-        if (count) groups.emplace_back(&m_opaque[i], count);
+        std::stable_sort(m_runForms.begin(), m_runForms.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t k = 0; k < m_runForms.size();) {
+            const int form = m_runForms[k].first;
+            const GpuMesh& mesh = MeshCache::Form(*m_opaque[i].mesh, form);
+            uint32_t count = 0;
+            for (; k < m_runForms.size() && m_runForms[k].first == form; ++k, ++count) m_matrices.push_back(m_opaque[m_runForms[k].second].model);
+            m_groups.push_back({&m_opaque[i], &mesh, count});
+        }
         i = j;
     }
-    if (!groups.empty()) {
+    if (!m_groups.empty()) {
         c.mesh.Use();
         c.SetMeshCamera(c.mesh, view);
         UploadMatrices(m_opaqueInstances, m_matrices);
-        DrawItemsInstanced(groups, m_matrices, stats);
+        DrawItemsInstanced(stats);
     }
     glBindVertexArray(0);
 }
 
-void MeshPass::DrawItemsInstanced(const std::vector<std::pair<const Item*, uint32_t>>& groups, const std::vector<Mat4>&,
-                                  RenderStats& stats) {
+void MeshPass::DrawItemsInstanced(RenderStats& stats) {
     size_t offset = 0;
     const Material* current = nullptr;
-    for (const auto& [item, count] : groups) {
+    for (const auto& [item, mesh, count] : m_groups) {
         if (current != item->material) {
             m_context.ApplyMaterial(m_context.mesh, *item->material);
             current = item->material;
         }
-        const SubMesh part = item->mesh->Part(item->submesh);
-        glBindVertexArray(item->mesh->vao);
-        BindInstanceMatrices(m_opaqueInstances, offset * sizeof(Mat4));
+        const SubMesh part = mesh->Part(item->submesh);
+        offset += count;
+        if (part.indexCount == 0) continue;
+        glBindVertexArray(mesh->vao);
+        BindInstanceMatrices(m_opaqueInstances, (offset - count) * sizeof(Mat4));
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<size_t>(part.indexStart) * sizeof(uint32_t)),
                                 static_cast<GLsizei>(count));
         ++stats.drawCalls;
         ++stats.instancedGroups;
         stats.triangles += static_cast<int>(part.indexCount / 3 * count);
-        offset += count;
     }
 }
 

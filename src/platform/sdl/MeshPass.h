@@ -50,6 +50,12 @@ public:
     bool GroundBelow(float x, float z, float maxTop, float& top) const;
 
     size_t StaticBatchCount() const { return m_chunks.size(); }
+
+    // Static batches are drawn by this key, smallest first: nearest first, so that hidden pixels fail the
+    // depth test before they are shaded; surfaces far wider than a cell (the sea) lie under and behind
+    // what stands on them, so they go after everything else.
+    static std::pair<bool, float> DrawOrder(const Bounds& bounds, const Vec3& eye);
+    static constexpr float kBackdropSide = 4 * kCellSize;
     size_t StaticRendererCount() const;
 
 private:
@@ -97,8 +103,13 @@ private:
     void Leave(const Renderer* address, Tracked& t);
     void RebuildChunks();
     void RebuildGround();
-    void DrawItemsInstanced(const std::vector<std::pair<const Item*, uint32_t>>& groups, const std::vector<Mat4>& matrices,
-                            RenderStats& stats);
+    // A run of instances drawn with one call: the first item of the run, the form of its mesh drawn, how many.
+    struct Group {
+        const Item* item;
+        const GpuMesh* mesh;
+        uint32_t count;
+    };
+    void DrawItemsInstanced(RenderStats& stats);
 
     RenderContext& m_context;
     uint64_t m_frame = 0;
@@ -111,7 +122,9 @@ private:
     std::vector<ShadowCaster> m_casters;
     unsigned m_opaqueInstances = 0, m_blendedInstances = 0;
     std::vector<Mat4> m_matrices;
-    std::vector<std::pair<float, Chunk*>> m_visibleChunks;
+    std::vector<Group> m_groups;
+    std::vector<std::pair<int, uint32_t>> m_runForms;  // form and item index of a run's visible items
+    std::vector<std::pair<std::pair<bool, float>, Chunk*>> m_visibleChunks;
     std::vector<uint32_t> m_blendedVisible;  // indices into m_blended collected for the current camera
 
     // Static receivers by ground cell, for GroundBelow.

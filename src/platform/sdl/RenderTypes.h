@@ -30,6 +30,8 @@ struct Environment {
     Vec3 shadowColor{0.10f, 0.12f, 0.24f};
     float shadowStrength = 0.5f;    // darkness at a blob's centre
     float shadowFadeHeight = 6;     // a caster this high above the ground leaves no blob
+    // Far forms of moving meshes are drawn where their grid cell is at most this many pixels (0: never).
+    float formPixels = 2;
 };
 
 // Six planes of a view volume, each as (normal, distance) with the inside positive.
