@@ -14,7 +14,23 @@ using mp::test::Rgb;
 #ifdef MP_HAVE_SDL
 namespace {
 
-class SceneRenderTest : public test::RenderFixture {};
+class SceneRenderTest : public test::RenderFixture {
+protected:
+    // Looking straight down from 20 units up on a white floor, over black; for the blob shadows.
+    Camera* TopDownOverWhiteFloor() {
+        Camera* camera = AddCamera({0, 20, 0}, {90, 0, 0});
+        camera->clearFlags = CameraClearFlags::SolidColor;
+        camera->backgroundColor = Color::Black();
+        AddBox("Floor", {0, -0.5f, 0}, {40, 1, 40}, MakeMaterial(Color::White()));
+        return camera;
+    }
+    // r + g + b of the picture where a point of the world shows.
+    static int Brightness(const Pixels& p, const Camera& camera, Vec3 world) {
+        const Vec3 v = camera.WorldToViewportPoint(world);
+        const Rgb c = At(p, v.x, v.y);
+        return c.r + c.g + c.b;
+    }
+};
 
 constexpr Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
 
@@ -142,20 +158,13 @@ TEST_F(SceneRenderTest, TransparentPartsBlendOverWhatIsBehindThemFarthestFirst) 
 
 TEST_F(SceneRenderTest, CastersDropADarkBlobOnTheStaticGroundBelowAndOnlyThey) {
     // Looking straight down on a white floor with two boxes held above it.
-    Camera* camera = AddCamera({0, 20, 0}, {90, 0, 0});
-    camera->clearFlags = CameraClearFlags::SolidColor;
-    camera->backgroundColor = Color::Black();
-    AddBox("Floor", {0, -0.5f, 0}, {40, 1, 40}, MakeMaterial(Color::White()));
+    Camera* camera = TopDownOverWhiteFloor();
     MeshRenderer* caster = AddBox("Caster", {-4, 2, 0}, Vec3(1), MakeMaterial(kRed));
     caster->castShadow = true;
     AddBox("NoCaster", {4, 2, 0}, Vec3(1), MakeMaterial(kRed));
     const Pixels p = Frames(4);
     // Just beside each box's own outline, on the floor.
-    auto brightness = [&](Vec3 world) {
-        const Vec3 v = camera->WorldToViewportPoint(world);
-        const Rgb c = At(p, v.x, v.y);
-        return c.r + c.g + c.b;
-    };
+    auto brightness = [&](Vec3 world) { return Brightness(p, *camera, world); };
     EXPECT_LT(brightness({-4, 0, -0.65f}), 3 * 255 - 40) << "under the caster";
     EXPECT_EQ(brightness({4, 0, -0.65f}), 3 * 255) << "under the box that casts none";
     EXPECT_EQ(brightness({0, 0, 0}), 3 * 255) << "open floor";
@@ -165,21 +174,28 @@ TEST_F(SceneRenderTest, CastersDropADarkBlobOnTheStaticGroundBelowAndOnlyThey) {
 TEST_F(SceneRenderTest, AThinCasterOnItsEdgeStillDropsARoundedShadowAroundItsFoot) {
     // A coin-like slab standing on edge, seen from straight above: its shadow must show on both of its thin
     // sides, not as a line hidden under it that turns with it.
-    Camera* camera = AddCamera({0, 20, 0}, {90, 0, 0});
-    camera->clearFlags = CameraClearFlags::SolidColor;
-    camera->backgroundColor = Color::Black();
-    AddBox("Floor", {0, -0.5f, 0}, {40, 1, 40}, MakeMaterial(Color::White()));
+    Camera* camera = TopDownOverWhiteFloor();
     MeshRenderer* slab = AddBox("Slab", {0, 0.5f, 0}, {1, 1, 0.1f}, MakeMaterial(kRed));
     slab->castShadow = true;
     const Pixels p = Frames(4);
-    auto brightness = [&](Vec3 world) {
-        const Vec3 v = camera->WorldToViewportPoint(world);
-        const Rgb c = At(p, v.x, v.y);
-        return c.r + c.g + c.b;
-    };
+    auto brightness = [&](Vec3 world) { return Brightness(p, *camera, world); };
     EXPECT_LT(brightness({0, 0, -0.25f}), 3 * 255 - 30) << "in front of the slab";
     EXPECT_LT(brightness({0, 0, 0.25f}), 3 * 255 - 30) << "behind it";
     EXPECT_EQ(brightness({0, 0, -1.2f}), 3 * 255) << "a snug shadow, not a wide smudge";
+}
+
+// Two casters in one place (a figure of many parts) leave the same shadow as one, not a darker stack, and
+// the picture stays opaque where the blobs darkened it.
+TEST_F(SceneRenderTest, StackedCastersDarkenTheGroundOnceAndThePictureStaysOpaque) {
+    Camera* camera = TopDownOverWhiteFloor();
+    for (float x : {-4.0f, 4.0f, 4.0f}) AddBox("Caster", {x, 2, 0}, Vec3(1), MakeMaterial(kRed))->castShadow = true;
+    const Pixels p = Frames(4);
+    auto brightness = [&](Vec3 world) { return Brightness(p, *camera, world); };
+    EXPECT_LT(brightness({-4, 0, -0.65f}), 3 * 255 - 40) << "under the single caster";
+    for (float dz : {-0.65f, -0.8f, 0.7f, 0.8f}) EXPECT_NEAR(brightness({4, 0, dz}), brightness({-4, 0, dz}), 3) << "at " << dz << " beside the pair";
+    int seeThrough = 0;
+    for (size_t i = 3; i < p.rgba.size(); i += 4) seeThrough += p.rgba[i] != 255 ? 1 : 0;
+    EXPECT_EQ(seeThrough, 0) << "pixels left with an alpha below opaque";
 }
 
 TEST_F(SceneRenderTest, OverlayCanvasImagesCoverTheSceneAtTheirPlace) {

@@ -152,38 +152,55 @@ void BlobShadowPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
     RenderContext& c = m_context;
     const Environment& env = c.environment;
 
-    // 1. Clear the viewport's alpha, then keep the strongest disc per pixel.
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    c.blob.Use();
-    c.blob.Set("uViewProjection", view.viewProjection);
-    c.blob.Set("uCameraPosition", view.position);
-    c.blob.Set("uFog", Vec2(env.fogStart, env.fogEnd));
-    c.SetDepth(true, false);
+    // Only the discs' own quads are touched, each pixel of them darkened once: the stencil marks them.
+    for (GlProgram* program : {&c.blob, &c.shade}) {
+        program->Use();
+        program->Set("uViewProjection", view.viewProjection);
+        program->Set("uCameraPosition", view.position);
+        program->Set("uFog", Vec2(env.fogStart, env.fogEnd));
+    }
+    c.shade.Set("uShadowColor", env.shadowColor);
     c.SetCull(false);
+    glBindVertexArray(m_vao);
+    const auto drawQuads = [&] {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+    };
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
     glEnable(GL_BLEND);
-    glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
-    glBlendFunc(GL_ONE, GL_ONE);
+
+    // 1. Where a quad shows on the ground: alpha to 0, stencil to 1.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    c.SetDepth(true, false);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -2);
-    glBindVertexArray(m_vao);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
-    stats.triangles += static_cast<int>(count * 2);
-    stats.blobs += static_cast<int>(count);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glBlendFunc(GL_ZERO, GL_ZERO);
+    drawQuads();
+
+    // 2. The strongest disc per pixel into the alpha.
+    c.blob.Use();
+    glStencilFunc(GL_EQUAL, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+    glBlendFunc(GL_ONE, GL_ONE);
+    drawQuads();
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBlendEquation(GL_FUNC_ADD);
+    stats.triangles += static_cast<int>(count * 2);
+    stats.blobs += static_cast<int>(count);
 
-    // 2. Lay the shadow colour over the picture by that alpha, and leave the alpha opaque.
+    // 3. The shadow colour over the picture by that alpha, once per marked pixel (its mark cleared as it
+    //    goes), leaving the alpha opaque and the stencil as it was.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     c.shade.Use();
-    c.shade.Set("uShadowColor", env.shadowColor);
     c.SetDepth(false, false);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
     glBlendFuncSeparate(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ZERO);
-    glBindVertexArray(c.emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.drawCalls;
+    drawQuads();
+    glDisable(GL_STENCIL_TEST);
     glBindVertexArray(0);
     c.SetBlend(Blend::Off);
     glScissor(vp[0], vp[1], vp[2], vp[3]);

@@ -18,7 +18,8 @@ bool RenderContext::Init(std::string& error) {
     if (!worldMesh.Build("world mesh", shaders::kMeshVertex, shaders::kMeshFragment, error, "#define WORLD_SPACE\n")) return false;
     if (!sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
     if (!blob.Build("blob", shaders::kBlobVertex, shaders::kBlobFragment, error)) return false;
-    if (!shade.Build("shade", shaders::kShadeVertex, shaders::kShadeFragment, error)) return false;
+    // The blobs' quads again, in one plain colour.
+    if (!shade.Build("shade", shaders::kBlobVertex, shaders::kShadeFragment, error)) return false;
     if (!quad.Build("quad", shaders::kQuadVertex, shaders::kQuadFragment, error)) return false;
     if (!fonts.Open(error)) return false;
     glGenVertexArrays(1, &emptyVao);

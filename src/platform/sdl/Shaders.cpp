@@ -124,13 +124,6 @@ void main() {
 }
 )";
 
-const char* const kShadeVertex = R"(
-void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
 const char* const kShadeFragment = R"(
 uniform vec3 uShadowColor;
 layout(location = 0) out vec4 fragColor;

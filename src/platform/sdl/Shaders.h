@@ -14,7 +14,6 @@ extern const char* const kSkyFragment;
 extern const char* const kBlobVertex;
 extern const char* const kBlobFragment;
 // Darkens the picture by the alpha channel the blobs left, in one pass over the viewport.
-extern const char* const kShadeVertex;
 extern const char* const kShadeFragment;
 // Textured, coloured quads: interface images and text, particles, 3D text (premultiplied alpha).
 extern const char* const kQuadVertex;
