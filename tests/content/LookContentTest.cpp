@@ -104,7 +104,9 @@ TEST_F(LookContent, CurbsCapsPillarsAndSceneryAreOnlySeenAndStayOffTheRoad) {
         SceneObject* piece = SceneLoader::Instantiate(tw.world, path);
         ASSERT_NE(piece, nullptr);
         const bool straight = path.find("Group_Z") == std::string::npos;
-        const Extent floor = AllDrawn(*piece->Find("Floor"));
+        // A turn shows its paving apart from the floor's collider.
+        const Extent floor = AllDrawn(*piece->Find(straight ? "Floor" : "FloorTop"));
+        ASSERT_FALSE(floor.Empty());
         for (const char* name : {"CurbLeft", "CurbRight", "WallCapLeft", "WallCapRight"}) {
             SceneObject* o = piece->Find(name);
             ASSERT_NE(o, nullptr) << name;
@@ -141,6 +143,15 @@ TEST_F(LookContent, CurbsCapsPillarsAndSceneryAreOnlySeenAndStayOffTheRoad) {
                 }
                 EXPECT_TRUE((lo > 2.09f && hi < 2.51f) || (lo > 7.69f && hi < 8.11f)) << name << " radii " << lo << ".." << hi;
             }
+            SceneObject* paving = piece->Find("FloorTop");
+            EXPECT_EQ(paving->GetComponent<Collider>(), nullptr) << "the floor's own collider carries the runner";
+            const Mat4& pm = paving->GetTransform().LocalToWorld();
+            float reach = 0;
+            for (const Vec3& p : paving->GetComponent<Renderer>()->mesh->positions) {
+                const Vec3 w(pm * Vec4(p, 1));
+                reach = std::max(reach, std::hypot(w.x - pivot.x, w.z - pivot.z));
+            }
+            EXPECT_LT(reach, 8.61f) << "no paving sticks out past the outer wall";
             const Extent wall = AllDrawn(*piece->Find("OuterWall"));
             const bool rightTurn = path.find("Road_R") != std::string::npos;
             const Extent cap = AllDrawn(*piece->Find(rightTurn ? "WallCapLeft" : "WallCapRight"));

@@ -30,7 +30,7 @@ const char* const kExpectedMeshes[] = {
     "Meshes/Hairs/hair_4",       "Meshes/Hairs/hair_5",         "Meshes/Hairs/hair_6",      "Meshes/Hairs/hair_7",
     "Meshes/Hairs/hair_8",       "Meshes/Scenery/Island",       "Meshes/Scenery/Rocks",     "Meshes/Scenery/Buoy",
     "Meshes/Scenery/Boat",       "Meshes/Scenery/Cloud",        "Meshes/Road/TurnCurbOuter", "Meshes/Road/TurnCurbInner",
-    "Meshes/Road/TurnCapOuter",
+    "Meshes/Road/TurnCapOuter",  "Meshes/Road/TurnFloor",
 };
 
 class GeneratedMeshes : public ::testing::Test {

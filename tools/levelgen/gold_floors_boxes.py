@@ -61,7 +61,7 @@ def templates():
     # While pushed, the number stands over the pusher's head and the food bar there (a big runner covers the face).
     write("Elements/PushBox.json", obj("PushBox", tag="MyPushBox", components=[
         box_collider(BOX_SIZE, (0, h / 2, 0)),
-        {"type": "MyPushBox", "numberTxt": "Number", "box": "Box", "tbox": "TBox", "numberLift": 0.45}],
+        {"type": "MyPushBox", "numberTxt": "Number", "box": "Box", "tbox": "TBox", "numberLift": 0.25}],
         children=[opaque, glass, number, approach]))
 
 

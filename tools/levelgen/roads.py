@@ -97,11 +97,18 @@ def _rand(seed, i):
     h = 2166136261
     for ch in f"{seed}/{i}":
         h = ((h ^ ord(ch)) * 16777619) & 0xFFFFFFFF
+    # Names that differ only in their last characters stay close after the loop alone (a row of the same
+    # rock at the same turn): mix every bit into the ones kept.
+    h ^= h >> 16
+    h = (h * 0x85EBCA6B) & 0xFFFFFFFF
+    h ^= h >> 13
+    h = (h * 0xC2B2AE35) & 0xFFFFFFFF
+    h ^= h >> 16
     return (h & 0xFFFFFF) / float(0x1000000)
 
 
-# name, mesh, smallest and largest scale, footprint radius at scale 1 (foam ring, palms, hull)
-SCENERY = [("Island", "Meshes/Scenery/Island", 1.0, 1.7, 2.9), ("Rocks", "Meshes/Scenery/Rocks", 0.8, 1.5, 1.9),
+# name, mesh, smallest and largest scale (the tallest palm stays below the road), footprint radius at scale 1
+SCENERY = [("Island", "Meshes/Scenery/Island", 0.9, 1.2, 2.9), ("Rocks", "Meshes/Scenery/Rocks", 0.8, 1.5, 1.9),
            ("Buoy", "Meshes/Scenery/Buoy", 1.0, 1.3, 0.7), ("Boat", "Meshes/Scenery/Boat", 1.0, 1.4, 2.1)]
 # Looks kept in each piece: the road builder shows one per placed piece, so a stage that reuses a piece
 # does not repeat its islands.
@@ -238,7 +245,10 @@ def turn_piece(side):
                scale=(2 * inner_r + 0.1, 0.16, 2 * inner_r + 0.1)),
     ]
     children = [
-        solid_box("Floor", (floor_center_x, -0.3, outer_r / 2), (outer_r, 0.6, outer_r), M["floorTurn"]),
+        # The floor's collider is the quarter's square; what shows is the road between the walls only, so no
+        # corner of paving sticks out past the outer wall.
+        obj("Floor", position=(floor_center_x, -0.3, outer_r / 2), scale=(outer_r, 0.6, outer_r), components=[box_collider()]),
+        visual("FloorTop", "Meshes/Road/TurnFloor", M["floorTurn"], **band),
         obj("OuterWall", children=wall_segments("Outer", outer, WALL_H, WALL_T, outer_mat, layer=outer_layer)),
         inner, inner_model,
     ] + edges + pillar(floor_center_x, outer_r / 2, 2.6) + [

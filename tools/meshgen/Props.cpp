@@ -321,8 +321,9 @@ Model Cloud() {
 
 // A band swept along a quarter circle round the origin, from +X (angle 0) to +Z (angle 90): the curbs and wall
 // caps of a turn. `profile` is a convex cross-section in (radius, height); v runs along the arc at `vPerUnit`
-// per unit of length (at the band's middle radius), u across the profile.
-Mesh ArcBand(const std::vector<Vec2>& profile, int steps, float vPerUnit) {
+// per unit of length (at the band's middle radius), u across the profile; `planar`: u and v are x and z at
+// `vPerUnit` instead (a floor that takes a texture as flat ground does).
+Mesh ArcBand(const std::vector<Vec2>& profile, int steps, float vPerUnit, bool planar = false) {
     MeshBuilder b(1);
     Vec2 centre(0);
     for (const Vec2& p : profile) centre += p / float(profile.size());
@@ -334,6 +335,7 @@ Mesh ArcBand(const std::vector<Vec2>& profile, int steps, float vPerUnit) {
             std::swap(c, d);
             std::swap(uc, ud);
         }
+        if (planar) ua = Vec2(a.x, a.z) * vPerUnit, uc = Vec2(c.x, c.z) * vPerUnit, ud = Vec2(d.x, d.z) * vPerUnit;
         const uint32_t i = b.AddVertex(a, ua), j = b.AddVertex(c, uc), k = b.AddVertex(d, ud);
         b.AddTriangle(0, i, j, k);
     };
@@ -359,7 +361,7 @@ Mesh ArcBand(const std::vector<Vec2>& profile, int steps, float vPerUnit) {
     return b.Build("ArcBand");
 }
 
-// The turn pieces' bands: curbs lying on the road along the outer wall (radius 8.1) and round the inner post
+// The turn pieces' bands: the floor, curbs lying on the road along the outer wall (radius 8.1) and round the inner post
 // (radius 2.1), 0.4 wide like the straight curbs, and the light cap on top of the outer wall (0.5 thick, its
 // middle at 8.35). Curbs run one red and white pair a unit, as on the straights (the curb material repeats
 // its texture 4.5 times along v).
@@ -373,6 +375,9 @@ std::vector<Model> TurnBands() {
     out.push_back(Single("Meshes/Road/TurnCurbOuter", ArcBand(curb(7.7f, 8.1f), 32, curbV)));
     out.push_back(Single("Meshes/Road/TurnCurbInner", ArcBand(curb(2.1f, 2.5f), 12, curbV)));
     out.push_back(Single("Meshes/Road/TurnCapOuter", ArcBand(cap, 32, 0)));
+    // The paving between the walls, 0.6 deep as the straights' floor, its texture laid as theirs (the turn's
+    // floor material repeats it 2.7 times over 8.1 units).
+    out.push_back(Single("Meshes/Road/TurnFloor", ArcBand({{2.0f, -0.6f}, {8.6f, -0.6f}, {8.6f, 0}, {2.0f, 0}}, 32, 1.0f / 8.1f, true)));
     return out;
 }
 
