@@ -33,6 +33,7 @@ const Shape kShapes[] = {
     {"9x16", {1080, 1920}, {0, 0, 0, 0}},
     {"3x4", {1080, 1440}, {0, 0, 0, 0}},
     {"16x9", {1920, 1080}, {0, 0, 0, 0}},
+    {"4x3Landscape", {1440, 1080}, {0, 0, 0, 0}},
     {"9x19_5WithNotch", {1080, 2340}, {0, 48, 0, 132}},
     {"16x9TurnedNotch", {2340, 1080}, {132, 0, 48, 0}},
 };
@@ -216,8 +217,11 @@ TEST_P(InterfaceLayoutTest, BlocksStayInTheSafeAreaApartAndInsideTheirWindows) {
         SceneObject* frame = o->Parent();
         while (frame && frame->Name() != window) frame = frame->Parent();
         ASSERT_NE(frame, nullptr) << name << " is not inside " << window;
-        // Clear of the window's painted rim (about 20 units of its art) too.
-        const float rim = 20 * frame->GetComponent<RectTransform>()->RootCanvas()->ScaleFactor();
+        // Clear of the window's painted rim (about 20 units of its art) too; a window scaled down to fit a
+        // short screen has its rim scaled with it.
+        Canvas* root = frame->GetComponent<RectTransform>()->RootCanvas();
+        const float own = frame->GetTransform().LossyScale().x / root->GetTransform().LossyScale().x;
+        const float rim = 20 * own * root->ScaleFactor();
         Rect inner = frame->GetComponent<RectTransform>()->ScreenRect();
         inner = {inner.x + rim, inner.y + rim, inner.width - 2 * rim, inner.height - 2 * rim};
         EXPECT_TRUE(Inside(Extent(*o), inner)) << name << " " << Show(Extent(*o)) << " crosses the rim of " << window << " " << Show(inner);
@@ -225,18 +229,23 @@ TEST_P(InterfaceLayoutTest, BlocksStayInTheSafeAreaApartAndInsideTheirWindows) {
     for (const auto& root : w.Roots()) ExpectTextsFit(*root, screen.name);
 }
 
+// The real game on a screen of that shape, one frame in.
+World& OnShape(test::GameWorld& game, const Shape& shape) {
+    World& w = *game.world;
+    w.SetScreenSize(shape.size);
+    w.SetSafeInsets(shape.insets);
+    game.Frame();
+    return w;
+}
+
 // The food bar rides over the runner's head; in a turn, or pressed to a wall on a wide screen, the head
 // stands near the screen's edge or past it, and the whole bar must still show.
 class FoodPanelPlacementTest : public InterfaceLayoutTest {};
 
 TEST_P(FoodPanelPlacementTest, TheFoodBarFollowsTheHeadButStaysWholeInsideTheSafeArea) {
-    const Shape& shape = std::get<0>(GetParam());
     test::GameWorld game;
     const auto use = game.Use();
-    World& w = *game.world;
-    w.SetScreenSize(shape.size);
-    w.SetSafeInsets(shape.insets);
-    game.Frame();
+    World& w = OnShape(game, std::get<0>(GetParam()));
     game.Press("startBtn");
     game.Seconds(1);
     MainUI* ui = MainUI::Instance();
@@ -277,6 +286,38 @@ TEST_P(FoodPanelPlacementTest, TheFoodBarFollowsTheHeadButStaysWholeInsideTheSaf
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FoodPanelPlacementTest, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::Values(kScreens[2])),
+                         [](const auto& info) { return std::string(std::get<0>(info.param).name); });
+
+// A landscape screen has far less height than a phone: the interface is drawn larger than the whole portrait
+// layout squeezed into it, and the windows taller than what is free scale down only as far as they must.
+class LandscapeUseTest : public InterfaceLayoutTest {};
+
+TEST_P(LandscapeUseTest, TheInterfaceDrawsLargerThanTheSqueezedPortraitLayoutAndTallWindowsFillTheHeight) {
+    test::GameWorld game;
+    const auto use = game.Use();
+    World& w = OnShape(game, std::get<0>(GetParam()));
+    game.Seconds(0.5);
+    const Rect safe = w.SafeArea();
+    const float squeezed = safe.height / 1920;  // pixels a unit with the whole 1080 x 1920 kept on screen
+    SceneObject* start = Shown(w, "startBtn");
+    ASSERT_NE(start, nullptr);
+    EXPECT_GE(Extent(*start).height, 1.4f * 190 * squeezed) << "the start button, 190 units tall";
+    game.Press("shopBtn");
+    game.Seconds(1);
+    SceneObject* window = Shown(w, "shopPanel/Window");
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(Extent(*window).height, 0.85f * safe.height) << "the shop window uses the height it has";
+    EXPECT_TRUE(Inside(Extent(*window), safe)) << Show(Extent(*window)) << " in " << Show(safe);
+}
+
+std::vector<Shape> LandscapeShapes() {
+    std::vector<Shape> out;
+    for (const Shape& s : kShapes)
+        if (s.size.x > s.size.y) out.push_back(s);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LandscapeUseTest, ::testing::Combine(::testing::ValuesIn(LandscapeShapes()), ::testing::Values(kScreens[0])),
                          [](const auto& info) { return std::string(std::get<0>(info.param).name); });
 
 INSTANTIATE_TEST_SUITE_P(Shapes, InterfaceLayoutTest, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::ValuesIn(kScreens)),

@@ -35,6 +35,33 @@ TEST_F(SafeAreaTest, ExpandKeepsTheWholeReferenceOnEveryShapeAndShrinkFillsIt) {
     }
 }
 
+// A layout whose blocks fit 1080 x 1280 units: portrait shapes keep the reference's scale, landscape ones
+// show at least the smaller size and so draw it larger.
+TEST_F(SafeAreaTest, ExpandOnALandscapeScreenKeepsOnlyItsSmallerMinimum) {
+    const struct {
+        Vec2 screen;
+        Vec2 minimum;
+        Vec2 expandSize;
+    } cases[] = {
+        {{1080, 1920}, {1080, 1280}, {1080, 1920}},      // 9:16: as with the reference
+        {{1080, 2520}, {1080, 1280}, {1080, 2520}},      // 9:21
+        {{1080, 1440}, {1080, 1280}, {1440, 1920}},      // 3:4 portrait: the reference still
+        {{1080, 1080}, {1080, 1280}, {1920, 1920}},      // square: not landscape
+        {{1280, 720}, {1080, 1280}, {2275.556f, 1280}},  // 16:9: 0.5625 pixels a unit, not 0.375
+        {{1440, 1080}, {1080, 1280}, {1706.667f, 1280}}, // 4:3 landscape
+        {{2520, 1080}, {1080, 1280}, {2986.667f, 1280}}, // 21:9
+        {{1280, 720}, {0, 1280}, {3413.333f, 1920}},     // an unset side keeps the reference
+        {{1280, 720}, {1080, -5}, {3413.333f, 1920}},
+    };
+    canvas->screenMatchMode = ScreenMatchMode::Expand;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " minimum " << c.minimum.x << "x" << c.minimum.y);
+        world.SetScreenSize(c.screen);
+        canvas->landscapeMinimum = c.minimum;
+        ExpectNear(canvas->Size(), c.expandSize, 0.01f);
+    }
+}
+
 TEST_F(SafeAreaTest, TheWorldsSafeAreaIsTheScreenLessItsInsets) {
     struct Case {
         Vec2 screen;
@@ -74,4 +101,38 @@ TEST_F(SafeAreaTest, ExpandFitsTheReferenceIntoTheSafeAreaAndARectangleFollowsIt
     canvas->Layout();
     ExpectNear(safe->ScreenRect(), {10, 10, 1060, 2320}, 0.01f);
     ExpectNear(corner->ScreenRect(), {10, 2230, 100, 100}, 0.01f);
+}
+
+// Content laid out for a height the free part lacks is scaled down into it whole: the rectangle keeps filling
+// the free part on the screen, and a corner child lands in the screen's corner, smaller by the same scale.
+TEST_F(SafeAreaTest, ContentLaidOutForMoreHeightThanIsFreeShrinksToFitAndStillFillsTheFreePart) {
+    const struct {
+        Vec2 screen;
+        float fitHeight;
+        float scale;  // the content's own scale
+    } cases[] = {
+        {{1280, 720}, 1600, 1},    // 1920 units free: it fits as it is
+        {{1280, 720}, 0, 1},       // no height asked
+        {{1920, 1080}, 2400, 1920.0f / 2400.0f},
+        {{1080, 2520}, 2400, 1},
+        {{1080, 2520}, 3000, 2520.0f / 3000.0f},
+    };
+    canvas->screenMatchMode = ScreenMatchMode::Expand;
+    RectTransform* safe = AddRect("Safe", nullptr, {.anchorMin = {0, 0}, .anchorMax = {1, 1}});
+    SafeArea* area = safe->Owner().AddComponent<SafeArea>();
+    RectTransform* corner = AddRect("corner", &safe->Owner(), {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}, .size = {100, 100}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " laid out for " << c.fitHeight);
+        world.SetScreenSize(c.screen);
+        area->fitHeight = c.fitHeight;
+        canvas->Layout();
+        safe->Apply();
+        const float k = c.scale;
+        EXPECT_NEAR(safe->GetTransform().LocalScale().x, k, 1e-5f);
+        EXPECT_NEAR(safe->GetTransform().LocalScale().y, k, 1e-5f);
+        ExpectNear(safe->ScreenRect(), {0, 0, c.screen.x, c.screen.y}, 0.05f);
+        const float side = 100 * k * canvas->ScaleFactor();
+        ExpectNear(corner->ScreenRect(), {c.screen.x - side, c.screen.y - side, side, side}, 0.05f);
+        if (k < 1) EXPECT_NEAR(safe->GetRect().height, c.fitHeight, 0.05f) << "laid out as tall as asked";
+    }
 }

@@ -201,7 +201,7 @@ def success_panel():
             button("awardBtn", "UI/Buttons/btn_award", (0.5, 0.5), (0, -560), (480, 180), ["OnAwardBtnClick"], "BONUS", 64,
                    art_icon="left"),
             button("nextBtn", "UI/Buttons/btn_next", (0.5, 0.5), (0, -760), (420, 160), ["OnNextBtnClick"], "NEXT", 60,
-                   art_icon="right")),
+                   art_icon="right"), fit=1680),
     ], active=False)
     gold_end = ui("goldEnd", rect((1.0, 1.0), (-290, -120), (10, 10)))
     return panel, gold_end

@@ -79,9 +79,18 @@ def button(name, sprite, anchor, pos, size, methods, caption=None, font=56, icon
     return ui(name, rect(anchor, pos, size), *comps, children=kids + (children or []))
 
 
-def safe(*children, name="Safe"):
-    """The part of a full-screen panel inside the screen's safe area."""
-    return ui(name, rect(stretch=True), {"type": "SafeArea", "margin": SAFE_MARGIN}, children=list(children))
+# A landscape screen shows the interface at this many units tall rather than the 1920 of a phone: the screens'
+# blocks fit it (the taller windows scale themselves down into it), so everything draws larger there.
+LANDSCAPE_HEIGHT = 1280
+
+
+def safe(*children, name="Safe", fit=0):
+    """The part of a full-screen panel inside the screen's safe area; `fit`: the height its content needs,
+    scaled down to fit where less is free (landscape)."""
+    area = {"type": "SafeArea", "margin": SAFE_MARGIN}
+    if fit:
+        area["fitHeight"] = fit
+    return ui(name, rect(stretch=True), area, children=list(children))
 
 
 def toggle(name, icon, icon_off, caption, y, method):
@@ -220,7 +229,7 @@ def canvas():
                    "REVIVE", 58, art_icon="left"),
             button("restartBtn", "UI/Buttons/btn_restart", (0.5, 0.0), (0, 160), (460, 160), ["OnReStartBtnClick"], "RESTART", 54,
                    art_icon="left"),
-        ])),
+        ]), fit=1240),
     ], active=False)
 
     # The revival's 3-2-1, with a caption while a number shows.
@@ -254,7 +263,7 @@ def canvas():
     show_with(countdown, "ReadyCaption", [main_ui[f"startNumber{n}"] for n in (3, 2, 1)])
     return obj("Canvas", layer=UI_LAYER, components=[
         {"type": "Canvas", "renderMode": "ScreenSpaceCamera", "worldCamera": "/UICamera", "planeDistance": 10,
-         "referenceResolution": [1080, 1920], "screenMatchMode": "Expand"},
+         "referenceResolution": [1080, 1920], "screenMatchMode": "Expand", "landscapeMinimum": [1080, LANDSCAPE_HEIGHT]},
         {"type": "RectTransform"}, main_ui,
     ], children=children)
 

@@ -88,7 +88,7 @@ def panel():
     ])
     return w.ui("shopPanel", w.rect(stretch=True), children=[
         w.ui("Dim", w.rect(stretch=True), w.image("UI/Panels/dim", "#00000099", raycast=True)),
-        w.safe(window)], active=False)
+        w.safe(window, fit=1620)], active=False)
 
 
 def in_front_of_preview(*panels):

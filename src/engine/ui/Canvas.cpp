@@ -46,7 +46,10 @@ float Canvas::ScaleFactor() const {
     const float byWidth = std::log2(px.z / referenceResolution.x);
     const float byHeight = std::log2(px.w / referenceResolution.y);
     switch (screenMatchMode) {
-        case ScreenMatchMode::Expand: return std::exp2(std::min(byWidth, byHeight));
+        case ScreenMatchMode::Expand: {
+            if (px.z <= px.w || landscapeMinimum.x <= 0 || landscapeMinimum.y <= 0) return std::exp2(std::min(byWidth, byHeight));
+            return std::min(px.z / landscapeMinimum.x, px.w / landscapeMinimum.y);
+        }
         case ScreenMatchMode::Shrink: return std::exp2(std::max(byWidth, byHeight));
         case ScreenMatchMode::MatchWidthOrHeight: break;
     }

@@ -41,6 +41,10 @@ public:
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     // 0 matches the width, 1 the height, between them a blend (on the log scale).
     float matchWidthOrHeight = 0.5f;
+    // Expand on a screen wider than tall: the least size in canvas units it shows instead of the reference
+    // resolution (zero: the reference). A portrait layout whose blocks fit a shorter height is shown larger
+    // there; portrait screens keep the reference.
+    Vec2 landscapeMinimum{0, 0};
     // Higher draws later, on top (among canvases of the same camera).
     int sortingOrder = 0;
 
@@ -52,6 +56,7 @@ public:
         v("referenceResolution", referenceResolution);
         v("screenMatchMode", screenMatchMode);
         v("matchWidthOrHeight", matchWidthOrHeight);
+        v("landscapeMinimum", landscapeMinimum);
         v("sortingOrder", sortingOrder);
     }
 

@@ -57,21 +57,25 @@ void RectTransform::ApplySelf(bool adoptMove) {
         m_applied = true;  // the canvas places itself
         return;
     }
+    const SceneObject* parent = Owner().Parent();
+    const Rect outer = parent ? RectOf(*parent) : Rect{};
+    Transform& t = GetTransform();
     if (const SafeArea* safe = Owner().GetComponent<SafeArea>()) {
-        // The safe area owns this rectangle's place: no offset, no extra size.
+        // The safe area owns this rectangle's place: no offset, and extra size only to be scaled down into it.
         safe->Anchors(m_anchorMin, m_anchorMax);
-        m_sizeDelta = {0, 0};
+        const Vec2 free = outer.Size() * (m_anchorMax - m_anchorMin);
+        const float k = safe->FitScale(free.y);
+        m_sizeDelta = free / k - free;
+        m_pivot = {0.5f, 0.5f};
         m_anchoredPosition = {0, 0};
         adoptMove = false;
+        if (t.LocalScale() != Vec3(k)) t.SetLocalScale(Vec3(k));
     }
-    Transform& t = GetTransform();
     const Vec3 local = t.LocalPosition();
     const Vec2 current(local);
     const bool moved = adoptMove && MovedDirectly();
     if (moved) m_anchoredPosition = current - m_reference;
 
-    const SceneObject* parent = Owner().Parent();
-    const Rect outer = parent ? RectOf(*parent) : Rect{};
     const Vec2 low = outer.Min() + outer.Size() * m_anchorMin;
     const Vec2 high = outer.Min() + outer.Size() * m_anchorMax;
     const Vec2 reference = low + (high - low) * m_pivot;

@@ -13,11 +13,18 @@ class SafeArea : public Component {
     MP_COMPONENT(SafeArea)
 public:
     float margin = 0;  // canvas units kept free inside the safe area on every side
+    // The height in canvas units the content below is laid out for (0: any). Where the free part is
+    // shorter (a landscape screen), the rectangle is that tall and scaled down to fit, shape kept.
+    float fitHeight = 0;
 
     template <class V>
     void Fields(V& v) {
         v("margin", margin);
+        v("fitHeight", fitHeight);
     }
+
+    // The scale that fits `fitHeight` into a free part `height` units tall: 1 when it fits already.
+    float FitScale(float height) const { return fitHeight > 0 && height > 0 && height < fitHeight ? height / fitHeight : 1.0f; }
 
     // Anchors, as fractions of the canvas, of the safe area less the margin.
     void Anchors(Vec2& anchorMin, Vec2& anchorMax) const;
