@@ -80,6 +80,8 @@ TEST_F(RunFeedbackTest, ASmashedObstacleLeavesItsPiecesFlyingForAMoment) {
         logic->m_curStageFood = 300;
         SceneObject* root = Ahead(c.path);
         ASSERT_NE(root, nullptr);
+        // A smash may destroy the obstacle itself: only a live one is cleared away below.
+        const Ref<SceneObject> placed(root);
         SceneObject* touched = *c.tagged ? root->Find(c.tagged) : root;
         ASSERT_NE(touched, nullptr);
         const Vec3 was = touched->GetTransform().Position();
@@ -101,7 +103,7 @@ TEST_F(RunFeedbackTest, ASmashedObstacleLeavesItsPiecesFlyingForAMoment) {
         EXPECT_GT(meanZ, runnerZ);
         g.Seconds(0.8);
         EXPECT_TRUE(Named("Remains").empty()) << "gone within a second or so";
-        g.world->DestroyNow(root);
+        g.world->DestroyNow(placed.Get());
     }
 }
 
@@ -171,6 +173,7 @@ TEST_F(RunFeedbackTest, AnEatenPickupDartsIntoTheMouth) {
         if (r->IsActiveAndEnabled()) shown = r;
     ASSERT_NE(shown, nullptr);
     const Vec3 from = shown->GetTransform().Position();
+    const float shownScale = shown->GetTransform().LossyScale().x;  // the pickup is gone once eaten
     runner->OnTriggerEnter(*food->GetComponent<Collider>());
     std::vector<SceneObject*> bites = Named("Bite");
     ASSERT_EQ(bites.size(), 1u);
@@ -186,7 +189,7 @@ TEST_F(RunFeedbackTest, AnEatenPickupDartsIntoTheMouth) {
     for (int i = 0; i < 7; ++i) g.Frame();
     ASSERT_TRUE(biteRef);
     EXPECT_LT(glm::length(biteRef->GetTransform().LocalPosition() - mouth), start * 0.8f) << "on its way to the mouth";
-    EXPECT_LT(biteRef->GetTransform().LocalScale().x, shown->GetTransform().LossyScale().x) << "and shrinking";
+    EXPECT_LT(biteRef->GetTransform().LocalScale().x, shownScale) << "and shrinking";
     g.Seconds(0.3);
     EXPECT_FALSE(biteRef) << "swallowed";
     EXPECT_EQ(logic->m_curStageFood, 210);
