@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace mp {
@@ -37,7 +38,9 @@ public:
     std::shared_ptr<T> Load(const std::string& path);
     // Drops a cached asset so the next Load reads the file again.
     template <class T>
-    void Forget(const std::string& path) { m_cache.erase({std::type_index(typeid(T)), path}); }
+    void Forget(const std::string& path) {
+        if (auto kind = m_cache.find(std::type_index(typeid(T))); kind != m_cache.end()) kind->second.erase(path);
+    }
     // How many files were read from disk; lets tests tell a cache hit from a read.
     int DiskReads() const { return m_diskReads; }
 
@@ -46,15 +49,16 @@ private:
 
     std::filesystem::path m_builtIn;
     std::vector<std::filesystem::path> m_overlays;
-    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> m_cache;
+    // By kind, then by path: a stage asks for the same few hundred assets thousands of times.
+    std::unordered_map<std::type_index, std::unordered_map<std::string, std::shared_ptr<void>>> m_cache;
     std::set<std::string> m_missing;
     int m_diskReads = 0;
 };
 
 template <class T>
 std::shared_ptr<T> AssetDatabase::Load(const std::string& path) {
-    const auto key = std::make_pair(std::type_index(typeid(T)), path);
-    if (auto it = m_cache.find(key); it != m_cache.end()) return std::static_pointer_cast<T>(it->second);
+    auto& cached = m_cache[std::type_index(typeid(T))];
+    if (auto it = cached.find(path); it != cached.end()) return std::static_pointer_cast<T>(it->second);
     const std::filesystem::path file = Resolve(path, T::Extensions());
     std::shared_ptr<T> asset;
     if (!file.empty()) {
@@ -65,7 +69,7 @@ std::shared_ptr<T> AssetDatabase::Load(const std::string& path) {
         ReportMissing(T::kKind, path);
         return nullptr;
     }
-    m_cache[key] = asset;
+    m_cache[std::type_index(typeid(T))][path] = asset;  // loading may have added kinds
     return asset;
 }
 
