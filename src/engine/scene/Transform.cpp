@@ -3,8 +3,6 @@
 
 #include "engine/scene/SceneObject.h"
 
-#include <cmath>
-
 namespace mp {
 
 Transform* Transform::Parent() const {
@@ -31,16 +29,12 @@ void Transform::SetLocalPosition(const Vec3& p) {
     MarkWorldDirty();
 }
 
-void Transform::SetLocalRotation(const Quat& q) {
-    // A unit rotation turned by a unit step is mostly still unit to the last bit, and normalising it
-    // changes nothing: 1 / sqrt(d) is exactly 1 for these two squared lengths alone. Skip the root then.
-    static const float kJustOverOne = std::nextafter(1.0f, 2.0f);
-    const float d = glm::dot(q, q);
+void Transform::TurnWithListener(const Quat& unit) {
     const Quat before = m_localRotation;
-    m_localRotation = d == 1.0f || d == kJustOverOne ? q : glm::normalize(q);
+    m_localRotation = unit;
     // A pickup spinning about its own centre: its physics volume stays where it is. Turns the listener was
     // not told of each kept what it follows in place, so the next one is judged the same way.
-    if (m_listener && (!m_worldDirty || m_listenerUntold) && m_listener->UnmovedByTurn(*this, before, m_localRotation)) {
+    if ((!m_worldDirty || m_listenerUntold) && m_listener->UnmovedByTurn(*this, before, m_localRotation)) {
         if (!m_worldDirty) MarkDirtyTree(false);
     } else {
         MarkWorldDirty();

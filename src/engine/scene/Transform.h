@@ -2,6 +2,7 @@
 #pragma once
 #include "engine/core/Math.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace mp {
@@ -37,7 +38,16 @@ public:
     const Vec3& LocalScale() const { return m_localScale; }
     Vec3 LocalEulerAngles() const { return QuatToEuler(m_localRotation); }
     void SetLocalPosition(const Vec3& p);
-    void SetLocalRotation(const Quat& q);
+    // Inline: a spinning object calls this every frame, and most have no listener to ask.
+    void SetLocalRotation(const Quat& q) {
+        const Quat unit = IsUnitToTheBit(q) ? q : glm::normalize(q);
+        if (m_listener) {
+            TurnWithListener(unit);
+            return;
+        }
+        m_localRotation = unit;
+        MarkWorldDirty();
+    }
     void SetLocalScale(const Vec3& s);
     void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
 
@@ -89,6 +99,12 @@ public:
     TransformListener* Listener() const { return m_listener; }
 
 private:
+    // A unit rotation turned by a unit step is mostly still unit to the last bit, and normalising it
+    // changes nothing: 1 / sqrt(d) is exactly 1 for the squared lengths 1 and the float just above alone.
+    static bool IsUnitToTheBit(const Quat& q) {
+        return std::bit_cast<uint32_t>(glm::dot(q, q)) - std::bit_cast<uint32_t>(1.0f) <= 1u;
+    }
+    void TurnWithListener(const Quat& unit);
     void MarkDirtyTree(bool tellListener);
     void TellListener();
 
