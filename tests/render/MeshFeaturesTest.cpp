@@ -1,5 +1,5 @@
 // Mesh features through the renderer: blend-shape weights move what is drawn, textures show the right
-// way up and honour their offset, vertex colours tint, and particles show.
+// way up and honour their offset (moving or in a static batch), vertex colours tint, and particles show.
 #include "RenderFixture.h"
 
 #include "engine/fx/ParticleEmitter.h"
@@ -95,6 +95,12 @@ TEST_F(MeshFeaturesTest, TexturesShowTheRightWayUpAndFollowTheirOffset) {
     // Half a texture along u: the columns swap (the texture repeats).
     material->SetTextureOffset(Material::kMainTex, {0.5f, 0});
     p = Frames();
+    EXPECT_TRUE(Shows(p, {-1.5f, -1.5f, 0}, {0, 255, 0}));
+    EXPECT_TRUE(Shows(p, {1.5f, 1.5f, 0}, {0, 0, 255}));
+
+    // Standing still, it joins a static batch, which has programs of its own: the same picture.
+    p = Frames(4);
+    ASSERT_GT(renderer->Stats().staticBatches, 0);
     EXPECT_TRUE(Shows(p, {-1.5f, -1.5f, 0}, {0, 255, 0}));
     EXPECT_TRUE(Shows(p, {1.5f, 1.5f, 0}, {0, 0, 255}));
 }

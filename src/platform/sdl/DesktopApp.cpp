@@ -141,10 +141,11 @@ bool UseVsync(GlWindow& window, int rate) {
 }
 
 // Everything that lives inside the window: renderer, sound and the frame loop of the started game.
-int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& clock, GameStart& game) {
+int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& clock, GameStart& game, std::future<SystemFaces>& faces) {
     std::string error;
     SceneRenderer renderer;
-    if (!renderer.Init(error)) {
+    const SystemFaces found = faces.get();
+    if (!renderer.Init(error, &found)) {
         Log::Error("renderer: " + error);
         game.Join();
         return kExitLoadError;
@@ -251,6 +252,8 @@ int RunDesktop(const Options& options) {
     std::vector<ScriptEvent> events;
     if (!GameHost::ReadScript(options, events)) return kExitScriptError;
 
+    // The fonts are looked up while SDL and the window start.
+    std::future<SystemFaces> faces = std::async(std::launch::async, FindSystemFaces);
     SdlSession sdl;
     std::string error;
     WindowOptions windowOptions;
@@ -267,7 +270,7 @@ int RunDesktop(const Options& options) {
         game.Go(window != nullptr);
         if (window) {
             clock.Phase("window");
-            exitCode = RunInWindow(options, *window, clock, game);
+            exitCode = RunInWindow(options, *window, clock, game, faces);
 #if defined(__SANITIZE_ADDRESS__)
             // Everything of ours is gone now. Check for leaks while the window is still open: closing it
             // unloads the GL driver, and the memory that driver still holds would then look leaked.

@@ -108,32 +108,42 @@ FontLibrary::~FontLibrary() {
     if (m_ttfStarted) TTF_Quit();
 }
 
-bool FontLibrary::Open(std::string& error) {
+SystemFaces FindSystemFaces() {
+    SystemFaces out;
+#ifdef MP_WEB
+    out.regular.file = kWebRegular;
+    out.bold.file = kWebBold;
+#else
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) {
+        out.error = "fontconfig found no configuration";
+        return out;
+    }
+    out.regular = Find(config, "DejaVu Sans:style=Book", U'A');
+    out.bold = Find(config, "DejaVu Sans:style=Bold", U'A');
+    out.cjk = Find(config, ":lang=zh-cn", U'\u4E2D');
+    FcConfigDestroy(config);
+#endif
+    if (out.regular.file.empty()) out.regular = out.bold;
+    if (out.bold.file.empty()) out.bold = out.regular;
+    if (out.regular.file.empty() && out.error.empty()) out.error = "fontconfig found no font for Latin text (install fonts-dejavu-core)";
+    return out;
+}
+
+bool FontLibrary::Open(std::string& error, const SystemFaces* found) {
     if (TTF_Init() != 0) {
         error = std::string("SDL2_ttf: ") + TTF_GetError();
         return false;
     }
     m_ttfStarted = true;
-#ifdef MP_WEB
-    m_regular.file = kWebRegular;
-    m_bold.file = kWebBold;
-#else
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) {
-        error = "fontconfig found no configuration";
+    const SystemFaces faces = found ? *found : FindSystemFaces();
+    if (!faces.error.empty()) {
+        error = faces.error;
         return false;
     }
-    m_regular = Find(config, "DejaVu Sans:style=Book", U'A');
-    m_bold = Find(config, "DejaVu Sans:style=Bold", U'A');
-    m_cjk = Find(config, ":lang=zh-cn", U'\u4E2D');
-    FcConfigDestroy(config);
-#endif
-    if (m_regular.file.empty()) m_regular = m_bold;
-    if (m_bold.file.empty()) m_bold = m_regular;
-    if (m_regular.file.empty()) {
-        error = "fontconfig found no font for Latin text (install fonts-dejavu-core)";
-        return false;
-    }
+    m_regular = faces.regular;
+    m_bold = faces.bold;
+    m_cjk = faces.cjk;
     Log::Debug("fonts: " + m_regular.file + ", " + m_bold.file + (m_cjk.file.empty() ? "" : ", " + m_cjk.file));
     if (m_cjk.file.empty()) Log::Info("fonts: no CJK font installed; Chinese text shows in the Latin font");
     return true;

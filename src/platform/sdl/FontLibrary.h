@@ -33,6 +33,14 @@ struct FontFile {
     int index = 0;
 };
 
+// The installed faces the game draws with. Finding them touches neither SDL nor GL, so it may run on any
+// thread (the desktop start does it while the window opens).
+struct SystemFaces {
+    FontFile regular, bold, cjk;
+    std::string error;  // set when not even a Latin face is there
+};
+SystemFaces FindSystemFaces();
+
 class FontLibrary {
 public:
     FontLibrary();
@@ -44,8 +52,8 @@ public:
     static constexpr int kRegular = 0;
     static constexpr int kBold = 1;
 
-    // Finds the faces; false with `error` when not even a Latin face is there.
-    bool Open(std::string& error);
+    // Takes the faces found (searches for them without); false with `error` when not even a Latin face is there.
+    bool Open(std::string& error, const SystemFaces* found = nullptr);
     // A face from a font file (a game's own asset), its number from then on; the same file gives the same
     // number. A file that does not open gives the bold face, said once in the log.
     int AddFace(const std::string& file);

@@ -248,8 +248,7 @@ std::pair<bool, float> MeshPass::DrawOrder(const Bounds& bounds, const Vec3& eye
 
 void MeshPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
     RenderContext& c = m_context;
-    c.worldMesh.Use();
-    c.SetMeshCamera(c.worldMesh, view);
+    c.SetMeshCamera(true, view);
 
     // Static batches, nearest first so hidden pixels are rejected before they are shaded.
     m_visibleChunks.clear();
@@ -261,7 +260,7 @@ void MeshPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
     for (const auto& [distance, chunkPointer] : m_visibleChunks) {
         Chunk& chunk = *chunkPointer;
         if (current != chunk.material.get()) {
-            c.ApplyMaterial(c.worldMesh, *chunk.material);
+            c.UseMaterial(true, *chunk.material, m_warmTextured);
             current = chunk.material.get();
         }
         glBindVertexArray(chunk.gpu.vao);
@@ -298,8 +297,7 @@ void MeshPass::DrawOpaque(const CameraView& view, RenderStats& stats) {
         i = j;
     }
     if (!m_groups.empty()) {
-        c.mesh.Use();
-        c.SetMeshCamera(c.mesh, view);
+        c.SetMeshCamera(false, view);
         UploadMatrices(m_opaqueInstances, m_matrices);
         DrawItemsInstanced(stats);
     }
@@ -311,7 +309,7 @@ void MeshPass::DrawItemsInstanced(RenderStats& stats) {
     const Material* current = nullptr;
     for (const auto& [item, mesh, count] : m_groups) {
         if (current != item->material) {
-            m_context.ApplyMaterial(m_context.mesh, *item->material);
+            m_context.UseMaterial(false, *item->material, m_warmTextured);
             current = item->material;
         }
         const SubMesh part = mesh->Part(item->submesh);
@@ -339,9 +337,8 @@ void MeshPass::CollectBlended(const CameraView& view, std::vector<SortedItem>& o
 void MeshPass::DrawBlended(const CameraView& view, const SortedItem& sorted, RenderStats& stats) {
     const Item& item = m_blended[sorted.index];
     RenderContext& c = m_context;
-    c.mesh.Use();
-    c.SetMeshCamera(c.mesh, view);
-    c.ApplyMaterial(c.mesh, *item.material);
+    c.SetMeshCamera(false, view);
+    c.UseMaterial(false, *item.material, m_warmTextured);
     const SubMesh part = item.mesh->Part(item.submesh);
     glBindVertexArray(item.mesh->vao);
     BindInstanceMatrices(m_blendedInstances, sorted.index * sizeof(Mat4));
@@ -379,8 +376,13 @@ void MeshPass::WarmUp(const CameraView& view, RenderStats& stats) {
     for (size_t i = 2; i < 4; ++i) m_blended.push_back({gpu, 0, materials[i].get(), Mat4(1.0f), world, 0});
     m_matrices.assign(m_blended.size(), Mat4(1.0f));
     UploadMatrices(m_blendedInstances, m_matrices);
-    DrawOpaque(view, stats);
-    for (uint32_t i = 0; i < m_blended.size(); ++i) DrawBlended(view, SortedItem{1, this, i}, stats);
+    // Both programs of each path; the textured ones with the plain white texture.
+    for (bool textured : {false, true}) {
+        m_warmTextured = textured;
+        DrawOpaque(view, stats);
+        for (uint32_t i = 0; i < m_blended.size(); ++i) DrawBlended(view, SortedItem{1, this, i}, stats);
+    }
+    m_warmTextured = false;
     m_opaque.clear();
     m_blended.clear();
     m_chunks.clear();

@@ -117,6 +117,7 @@ private:
     std::map<ChunkKey, Chunk> m_chunks;
     bool m_staticChanged = false;
     uint64_t m_staticGeneration = 0;
+    bool m_warmTextured = false;  // the warm-up draws each path with the textured programs too
     std::vector<Item> m_opaque;   // dynamic opaque parts, sorted by (material, mesh, part)
     std::vector<Item> m_blended;  // parts with blended materials
     std::vector<ShadowCaster> m_casters;

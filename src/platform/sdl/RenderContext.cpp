@@ -13,20 +13,24 @@ RenderContext::~RenderContext() {
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
 }
 
-bool RenderContext::Init(std::string& error) {
+bool RenderContext::Init(std::string& error, const SystemFaces* faces) {
     if (!mesh.Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error)) return false;
+    if (!meshTextured.Build("textured mesh", shaders::kMeshVertex, shaders::kMeshFragment, error, "#define TEXTURED\n")) return false;
     if (!worldMesh.Build("world mesh", shaders::kMeshVertex, shaders::kMeshFragment, error, "#define WORLD_SPACE\n")) return false;
+    if (!worldMeshTextured.Build("textured world mesh", shaders::kMeshVertex, shaders::kMeshFragment, error,
+                                 "#define WORLD_SPACE\n#define TEXTURED\n"))
+        return false;
     if (!sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
     if (!blob.Build("blob", shaders::kBlobVertex, shaders::kBlobFragment, error)) return false;
     // The blobs' quads again, in one plain colour.
     if (!shade.Build("shade", shaders::kBlobVertex, shaders::kShadeFragment, error)) return false;
     if (!quad.Build("quad", shaders::kQuadVertex, shaders::kQuadFragment, error)) return false;
-    if (!fonts.Open(error)) return false;
+    if (!fonts.Open(error, faces)) return false;
     glGenVertexArrays(1, &emptyVao);
-    mesh.Use();
-    mesh.Set("uTexture", 0);
-    worldMesh.Use();
-    worldMesh.Set("uTexture", 0);
+    for (GlProgram* textured : {&meshTextured, &worldMeshTextured}) {
+        textured->Use();
+        textured->Set("uTexture", 0);
+    }
     quad.Use();
     quad.Set("uTexture", 0);
     return true;
@@ -54,16 +58,25 @@ void RenderContext::SetCull(bool cull) {
     else glDisable(GL_CULL_FACE);
 }
 
-void RenderContext::SetMeshCamera(GlProgram& mesh, const CameraView& view) {
+GlProgram& RenderContext::MeshProgram(bool worldSpace, bool textured) {
+    if (worldSpace) return textured ? worldMeshTextured : worldMesh;
+    return textured ? meshTextured : mesh;
+}
+
+void RenderContext::SetMeshCamera(bool worldSpace, const CameraView& view) {
     const Environment& e = environment;
-    mesh.Set("uViewProjection", view.viewProjection);
-    mesh.Set("uSunDirection", glm::normalize(e.sunDirection));
-    mesh.Set("uSunColor", e.sunColor);
-    mesh.Set("uAmbientSky", e.ambientSky);
-    mesh.Set("uAmbientGround", e.ambientGround);
-    mesh.Set("uCameraPosition", view.position);
-    mesh.Set("uFogColor", e.skyHorizon);
-    mesh.Set("uFog", Vec2(e.fogStart, e.fogEnd));
+    for (bool textured : {true, false}) {
+        GlProgram& p = MeshProgram(worldSpace, textured);
+        p.Use();
+        p.Set("uViewProjection", view.viewProjection);
+        p.Set("uSunDirection", glm::normalize(e.sunDirection));
+        p.Set("uSunColor", e.sunColor);
+        p.Set("uAmbientSky", e.ambientSky);
+        p.Set("uAmbientGround", e.ambientGround);
+        p.Set("uCameraPosition", view.position);
+        p.Set("uFogColor", e.skyHorizon);
+        p.Set("uFog", Vec2(e.fogStart, e.fogEnd));
+    }
 }
 
 void RenderContext::DrawQuads(QuadBatch& batch, const CameraView& view, bool depthTest, RenderStats& stats) {
@@ -81,15 +94,19 @@ unsigned RenderContext::MainTexture(const Material& material) {
     return main.texture ? textures.Get(*main.texture).id : textures.White().id;
 }
 
-void RenderContext::ApplyMaterial(GlProgram& mesh, const Material& material) {
+void RenderContext::UseMaterial(bool worldSpace, const Material& material, bool textured) {
     const TextureSlot& main = material.Main();
+    textured = textured || main.texture;
+    GlProgram& mesh = MeshProgram(worldSpace, textured);
+    mesh.Use();
     const bool lit = material.shader == ShaderKind::Lit || material.shader == ShaderKind::Transparent;
     mesh.Set("uColor", Vec4(material.color.r, material.color.g, material.color.b, material.color.a));
     mesh.Set("uLit", lit ? 1 : 0);
     mesh.Set("uUvTransform", Vec4(main.offset, main.scale));
-    mesh.Set("uTextured", main.texture ? 1 : 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, MainTexture(material));
+    if (textured) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, MainTexture(material));
+    }
     switch (material.shader) {
         case ShaderKind::Lit:
         case ShaderKind::Unlit:

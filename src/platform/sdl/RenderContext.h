@@ -23,11 +23,13 @@ public:
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
 
-    // Builds the programs and finds the fonts; false with `error` set.
-    bool Init(std::string& error);
+    // Builds the programs and opens the fonts (`faces` where they were found already); false with `error` set.
+    bool Init(std::string& error, const SystemFaces* faces = nullptr);
 
-    GlProgram mesh, sky, blob, shade, quad;
-    GlProgram worldMesh;  // the mesh program for vertices already in world space (static batches)
+    // Mesh programs for model-space vertices (instanced) and for vertices already in world space (static
+    // batches), each without and with the texture fetch.
+    GlProgram mesh, meshTextured, worldMesh, worldMeshTextured;
+    GlProgram sky, blob, shade, quad;
     TextureCache textures;
     MeshCache meshes;
     FontLibrary fonts;
@@ -37,10 +39,12 @@ public:
     void SetBlend(Blend blend);
     void SetDepth(bool test, bool write);
     void SetCull(bool cull);
-    // Camera-wide uniforms of a mesh program (it must be in use).
-    void SetMeshCamera(GlProgram& program, const CameraView& view);
-    // Per-material uniforms and state of a mesh program.
-    void ApplyMaterial(GlProgram& program, const Material& material);
+    GlProgram& MeshProgram(bool worldSpace, bool textured);
+    // Camera-wide uniforms of both mesh programs of a space; leaves the untextured one in use.
+    void SetMeshCamera(bool worldSpace, const CameraView& view);
+    // Puts the material's program in use (the textured one where it has a texture, or `textured`) and
+    // sets its uniforms, texture and state.
+    void UseMaterial(bool worldSpace, const Material& material, bool textured = false);
     // Draws a quad batch blended over the picture, depth-tested against the scene or not (overlays).
     void DrawQuads(QuadBatch& batch, const CameraView& view, bool depthTest, RenderStats& stats);
     // The GL texture of a material's main texture (white without one).

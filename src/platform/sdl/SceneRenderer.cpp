@@ -26,8 +26,8 @@ namespace mp {
 SceneRenderer::SceneRenderer() = default;
 SceneRenderer::~SceneRenderer() = default;
 
-bool SceneRenderer::Init(std::string& error) {
-    if (!m_context.Init(error)) return false;
+bool SceneRenderer::Init(std::string& error, const SystemFaces* faces) {
+    if (!m_context.Init(error, faces)) return false;
     m_meshPass = std::make_unique<MeshPass>(m_context);
     m_blobPass = std::make_unique<BlobShadowPass>(m_context, *m_meshPass);
     m_uiPass = std::make_unique<UiPass>(m_context);

@@ -25,8 +25,8 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Needs a current GL context; false with `error` set.
-    bool Init(std::string& error);
+    // Needs a current GL context; false with `error` set. `faces`: the fonts, where found already.
+    bool Init(std::string& error, const SystemFaces* faces = nullptr);
     // Draws the world into the target, whose size is the world's screen size in pixels.
     void Render(World& world, RenderTarget& target);
     // Draws once with every program and state into a small target of its own and copies that into the

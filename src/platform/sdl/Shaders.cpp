@@ -55,16 +55,22 @@ in vec3 vLight;
 in vec4 vColor;
 in vec2 vUv;
 in vec3 vWorld;
+#ifdef TEXTURED
 uniform sampler2D uTexture;
-uniform int uTextured;
+#endif
 uniform vec4 uColor;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // start, end
 layout(location = 0) out vec4 fragColor;
 void main() {
-    // Most materials have no texture; skipping the fetch saves much on software GL.
-    vec4 tex = uTextured != 0 ? texture(uTexture, vUv) : vec4(1.0);  // premultiplied
+    // Most materials have no texture: their program has no fetch at all (a branch on a uniform still
+    // samples on software GL).
+#ifdef TEXTURED
+    vec4 tex = texture(uTexture, vUv);  // premultiplied
+#else
+    vec4 tex = vec4(1.0);
+#endif
     vec4 tint = vColor * uColor;
     float alpha = tex.a * tint.a;
     vec3 rgb = tex.rgb * tint.rgb * tint.a * vLight;
