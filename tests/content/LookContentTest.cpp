@@ -267,5 +267,55 @@ TEST_F(LookContent, TheRoadIsTexturedAndTheSeaMoves) {
     EXPECT_EQ(r->SharedMaterials()[0]->GetTextureOffset(Material::kMainTex), Vec2(0)) << "the shared material stays still";
 }
 
+// The start road, the last stretch under the arch and the fight's platform are paved as the road is, with
+// its curbs lying along their edges and light caps on their walls.
+TEST_F(LookContent, TheStartAndFinishAreasArePavedLikeTheRoadWithCurbsAndCappedWalls) {
+    auto road = LoadAsset<Material>("Materials/Level/Floor");
+    ASSERT_NE(road, nullptr);
+    std::ifstream file(std::filesystem::path(MP_ASSET_DIR) / "Scenes" / "main.json");
+    const auto scene = nlohmann::json::parse(file);
+    const struct {
+        const char* area;
+        const char* floor;
+        std::vector<const char*> curbs, caps;
+    } areas[] = {{"Environment", "StartPad", {"CurbLeft", "CurbRight"}, {"WallCapLeft", "WallCapRight"}},
+                 {"EndPlant", "Floor", {"CurbLeft", "CurbRight"}, {"WallCapLeft", "WallCapRight"}},
+                 {"FinishPlant", "Floor", {"CurbLeft", "CurbRight", "CurbBack"}, {"WallCapLeft", "WallCapRight", "WallCapBack"}}};
+    for (const auto& a : areas) {
+        SCOPED_TRACE(a.area);
+        SceneObject* root = nullptr;
+        for (const auto& object : scene["objects"])
+            if (object.value("name", "") == a.area) root = SceneLoader::BuildTree(tw.world, object, "main.json", nullptr);
+        ASSERT_NE(root, nullptr);
+        SceneObject* floorObject = root->Find(a.floor);
+        ASSERT_NE(floorObject, nullptr);
+        Renderer* paving = floorObject->GetComponent<Renderer>();
+        ASSERT_NE(paving, nullptr);
+        EXPECT_EQ(paving->SharedMaterials()[0]->GetTexture(Material::kMainTex), road->GetTexture(Material::kMainTex)) << "paved as the road";
+        const Extent floor = AllDrawn(*floorObject);
+        for (const char* name : a.curbs) {
+            SceneObject* o = root->Find(name);
+            ASSERT_NE(o, nullptr) << name;
+            EXPECT_EQ(o->GetComponent<Collider>(), nullptr) << name;
+            const Extent e = AllDrawn(*o);
+            EXPECT_GE(e.min.y, -0.001f) << name << " lies on the floor";
+            EXPECT_LT(e.max.y, 0.05f) << name << " too low to trip over";
+            for (int k = 0; k < 3; k += 2) {
+                EXPECT_GE(e.min[k], floor.min[k] - 0.01f) << name << " on the floor, axis " << k;
+                EXPECT_LE(e.max[k], floor.max[k] + 0.01f) << name << " on the floor, axis " << k;
+            }
+        }
+        for (const char* name : a.caps) {
+            SceneObject* o = root->Find(name);
+            ASSERT_NE(o, nullptr) << name;
+            EXPECT_EQ(o->GetComponent<Collider>(), nullptr) << name;
+            const Extent e = AllDrawn(*o);
+            EXPECT_LT(e.min.y, 1.4f) << name << " sits on the wall's top";
+            EXPECT_GT(e.max.y, 1.4f) << name << " sits on the wall's top";
+        }
+        tw.world.DestroyNow(root);
+    }
+}
+
 } // namespace
 } // namespace mp

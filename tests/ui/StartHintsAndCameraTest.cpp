@@ -1,7 +1,8 @@
-// The real main interface before the first run: the start screen's hint animations and the interface
-// camera's widening on narrow screens.
+// The real main interface before the first run: the start screen's hint animations, the interface
+// camera's widening on narrow screens and what the start view shows at its bottom edge.
 #include "GameWorld.h"
 
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/TweenManager.h"
 #include "ui/MainUI.h"
@@ -99,6 +100,34 @@ TEST(InterfaceCameraTest, NarrowScreensWidenTheViewToTheDesignWidthAndWideOnesKe
             EXPECT_NEAR(2 * camera->orthographicSize * aspect, UICamera::devWidth, 1e-4f) << "just the design width shows";
         } else {
             EXPECT_FLOAT_EQ(camera->orthographicSize, designed) << "a screen wide enough keeps the scene's size";
+        }
+    }
+}
+
+// The bottom edge of the start screen looks down just in front of the camera; on a tall screen it takes in
+// more of what lies below it, and it must show the start road (or the sea beside it), never its back end.
+TEST(StartViewTest, TheBottomEdgeOfEveryScreenShowsTheStartRoadNotItsBackEnd) {
+    const Vec2 screens[] = {{1080, 2520}, {1080, 2340}, {412, 915}, {540, 960}, {1080, 1440}, {1280, 720}};
+    for (const Vec2 size : screens) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        test::GameWorld g({}, {}, {}, {}, size);
+        const auto use = g.Use();
+        g.world->SetScreenSize(size);
+        g.Seconds(0.5);
+        Camera* camera = Camera::Main(*g.world);
+        ASSERT_NE(camera, nullptr);
+        auto& physics = g.world->System<PhysicsWorld>();
+        for (const float across : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "at " << across << " of the width");
+            const Ray ray = camera->ScreenPointToRay({across * (size.x - 1) + 0.5f, 0.5f});
+            RaycastHit hit;
+            const bool seen = physics.Raycast(ray.origin, ray.direction, 200, PhysicsWorld::kDefaultRaycastLayers, hit);
+            if (across == 0.5f) {
+                ASSERT_TRUE(seen) << "the middle looks at the road";
+                EXPECT_EQ(hit.gameObject->Name(), "StartPad");
+            } else if (seen) {
+                EXPECT_NE(hit.gameObject->Name(), "StartBack") << "the back end of the start road is in view";
+            }
         }
     }
 }

@@ -32,7 +32,7 @@ def materials():
     M["floor"] = material("Materials/Level/Floor", "#FFFFFF", texture="Textures/road", tiling=[2, 6])
     M["floorTurn"] = material("Materials/Level/FloorTurn", "#FFFFFF", texture="Textures/road",
                               tiling=[round((PIVOT + HALF) / 3, 3), round((PIVOT + HALF) / 3, 3)])
-    M["curb"] = material("Materials/Level/Curb", "#FFFFFF", texture="Textures/curb", tiling=[1, 4.5])
+    M["curb"] = curb_material("Curb", 18)
     M["wallCapLeft"] = material("Materials/Level/WallCapLeft", "#FFC2D6")
     M["wallCapRight"] = material("Materials/Level/WallCapRight", "#C4E7FF")
     M["scenery"] = material("Materials/Props/Scenery", "#FFFFFF")
@@ -53,7 +53,6 @@ def materials():
     M["board"] = material("Materials/Level/Board", "#43A047")
     M["boardEdge"] = material("Materials/Level/BoardEdge", "#2E7D32")
     M["endArch"] = material("Materials/Level/EndArch", "#FF4081")
-    M["checker"] = material("Materials/Level/FinishFloor", "#FFF8E1")
     M["finishRing"] = material("Materials/Level/FinishRing", "#FFB300")
     gfb.materials()
 
@@ -77,11 +76,21 @@ def side_walls(length, z=0.0, half=HALF, right_layer="CameraRay"):
             visual("WallCapRight", ROUNDED, M["wallCapRight"], position=(x, WALL_H, z), scale=(WALL_T + 0.1, 0.16, length))]
 
 
-def curbs(length, z=0.0, half=HALF):
-    """Red and white curbs lying along both edges of the road, inside the walls."""
+CURB_PAIR = 4.0  # length of one red and white pair of a curb's stripes
+
+
+def curb_material(name, length):
+    """The curbs' look for a curb of that length, its stripes as long as on the road's own."""
+    return material(f"Materials/Level/{name}", "#FFFFFF", texture="Textures/curb", tiling=[1, round(length / CURB_PAIR, 3)])
+
+
+def curbs(length, z=0.0, half=HALF, look=None):
+    """Red and white curbs lying along both edges of the road, inside the walls (`look`: the material of
+    curbs that are not a road piece's 18 long)."""
     x = half - 0.2
-    return [visual("CurbLeft", BOX, M["curb"], position=(-x, 0.012, z), scale=(0.4, 0.024, length)),
-            visual("CurbRight", BOX, M["curb"], position=(x, 0.012, z), scale=(0.4, 0.024, length))]
+    look = look or M["curb"]
+    return [visual("CurbLeft", BOX, look, position=(-x, 0.012, z), scale=(0.4, 0.024, length)),
+            visual("CurbRight", BOX, look, position=(x, 0.012, z), scale=(0.4, 0.024, length))]
 
 
 def pillar(x, z, width):

@@ -9,7 +9,7 @@ import finish
 import gold_floors_boxes
 import roads
 import shop
-from common import BOX, CYLINDER, box_collider, material, obj, solid_box, visual, write
+from common import BOX, CYLINDER, ROUNDED, box_collider, material, obj, solid_box, visual, write
 
 UI_LAYER = "UI"
 WHITE = "#FFFFFF"
@@ -282,7 +282,10 @@ def show_with(root, name, sources):
 # ---- the world -------------------------------------------------------------------------------------------
 
 def finish_area():
-    floor = material("Materials/Level/FinishFloor", "#FFF8E1")
+    # Both floors are paved like the road, with its curbs along their edges.
+    floor = roads.M["floor"]
+    wide = material("Materials/Level/FinishFloor", "#FFFFFF", texture="Textures/road", tiling=[4, 6])
+    back_curb = roads.curb_material("CurbBack", 11.2)
     ring = material("Materials/Level/FinishRing", "#FFB300")
     arch = material("Materials/Level/EndArch", "#FF4081")
     wall_l = roads.M["wallLeft"]
@@ -297,11 +300,16 @@ def finish_area():
         visual("ArchR", BOX, arch, position=(road_w / 2 + 0.8, 2.6, -6), scale=(0.6, 5.2, 0.6)),
         visual("ArchTop", BOX, arch, position=(0, 5.4, -6), scale=(road_w + 2.2, 0.8, 0.8)),
     ] + roads.pillar(0, 0, 2.2))
+    back_z = 11.25
     finish_plant = obj("FinishPlant", children=[
-        solid_box("Floor", (0, -0.3, 2), (12, 0.6, 18), floor),
+        solid_box("Floor", (0, -0.3, 2), (12, 0.6, 18), wide),
         visual("Ring", CYLINDER, ring, position=(0, 0.02, 5), scale=(7, 0.02, 7)),
-        solid_box("WallBack", (0, roads.WALL_H / 2, 11.25), (12.5, roads.WALL_H, 0.5), wall_l),
-    ] + roads.side_walls(18, 2, half=6.0, right_layer=None) + roads.pillar(0, 2, 3.2) + [
+        solid_box("WallBack", (0, roads.WALL_H / 2, back_z), (12.5, roads.WALL_H, 0.5), wall_l),
+        visual("WallCapBack", ROUNDED, roads.M["wallCapLeft"], position=(0, roads.WALL_H, back_z),
+               scale=(12.5 + 0.1, 0.16, roads.WALL_T + 0.1)),
+        # The curb across the far end, between the side curbs.
+        visual("CurbBack", BOX, back_curb, position=(0, 0.012, back_z - 0.45), rotation=(0, 90, 0), scale=(0.4, 0.024, 11.2)),
+    ] + roads.curbs(18, 2, half=6.0) + roads.side_walls(18, 2, half=6.0, right_layer=None) + roads.pillar(0, 2, 3.2) + [
         obj("SandBgPoint", position=(0, 0, 6)),
         finish.sandbag(),
         finish.lamp_column(),
@@ -312,8 +320,15 @@ def finish_area():
     return end_plant, finish_plant
 
 
+# The start area reaches this far behind the start point: the camera stands 9 behind the runner and a tall
+# screen's view takes in the road just below it, so it must never see past the area's back end.
+START_BACK = 24
+
+
 def scene():
-    start = material("Materials/Level/StartPad", "#FFE9A8", texture="Textures/road", tiling=[2, 6])
+    start_len = 9 + START_BACK
+    start_z = (9 - START_BACK) / 2
+    start = material("Materials/Level/StartPad", "#FFE9A8", texture="Textures/road", tiling=[2, round(start_len / 3, 3)])
     sea = material("Materials/Level/Sea", "#FFFFFF", texture="Textures/sea", tiling=[70, 70])
     end_plant, finish_plant = finish_area()
     objects = [
@@ -325,9 +340,9 @@ def scene():
                  "receiveShadow": False},
                 {"type": "TextureScroller", "speed": [0.012, 0.03]}]),
             # The first road piece starts 9 units past the start point (pieces are centred on their place).
-            solid_box("StartPad", (0, -0.3, 0), (2 * roads.HALF, 0.6, 18), start),
-            solid_box("StartBack", (0, roads.WALL_H / 2, -9.25), (2 * roads.HALF + 1, roads.WALL_H, 0.5), roads.M["wallLeft"]),
-        ] + roads.curbs(18) + roads.side_walls(18) + roads.pillar(0, 0, 2.2)),
+            solid_box("StartPad", (0, -0.3, start_z), (2 * roads.HALF, 0.6, start_len), start),
+            solid_box("StartBack", (0, roads.WALL_H / 2, -START_BACK - 0.25), (2 * roads.HALF + 1, roads.WALL_H, 0.5), roads.M["wallLeft"]),
+        ] + roads.curbs(start_len, start_z, look=roads.curb_material("CurbStart", start_len)) + roads.side_walls(start_len, start_z) + roads.pillar(0, 0, 2.2) + roads.pillar(0, -16, 2.2)),
         obj("GameStage", components=[{
             "type": "MyGameStage", "dump": "stage", "endPlant": "/EndPlant", "finishPlant": "/FinishPlant",
             "sandBgPoint": "/FinishPlant/SandBgPoint", "lihuaEffect1": "/FinishPlant/Lihua1", "lihuaEffect2": "/FinishPlant/Lihua2"}]),
