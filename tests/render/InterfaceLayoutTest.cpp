@@ -1,14 +1,21 @@
 // The real interface on every screen shape from 9:21 to 16:9 (and a phone with a notch and a gesture bar):
-// on each screen of the game, its blocks lie inside the safe area and apart from each other, what belongs
-// in a window stays inside its rim, and no text is cut by its rectangle. Text is measured with the
+// on each screen of the game, its blocks (with the run's rows where the run screen stays shown beneath) lie
+// inside the safe area and apart from each other, what belongs in a window stays inside its rim, and no text
+// is cut by its rectangle; the run's rows leave the lamp column's top in view. Text is measured with the
 // renderer's own fonts, so this runs where a display is.
 #include "GameWorld.h"
 #include "RenderFixture.h"
 
 #include "character/MyCharacterControl.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
+#include "finish/MyLamp.h"
+#include "finish/MyLamps.h"
+#include "finish/MySandBag.h"
 #include "finish/MySuccessPanel.h"
+#include "game/MyGameLogic.h"
+#include "level/MyGameStage.h"
 #include "ui/MainUI.h"
 
 #ifdef MP_HAVE_SDL
@@ -82,6 +89,36 @@ struct Screen {
 
 void Press(test::GameWorld& g, const char* name) { g.Press(name); }
 
+// Stage 1 brought to its fight: the runner, carrying `food`, set down just before the end and walked to the bag.
+bool ToTheFight(test::GameWorld& g, int food) {
+    Press(g, "startBtn");
+    MyGameLogic::Instance()->m_curStageFood = food;
+    MyCharacterControl* runner = MyCharacterControl::Instance();
+    const Transform& end = MyGameStage::Instance()->endPlant->GetTransform();
+    runner->GetTransform().SetPosition(end.Position() - end.Forward() * 9.6f);
+    for (int i = 0; i < 600 && !runner->m_bAtFinish; ++i) g.Frame();
+    return runner->m_bAtFinish;
+}
+// Taps the bag until the punches are used up and the tap prompt goes.
+void PunchItOut(test::GameWorld& g) {
+    SceneObject* prompt = MainUI::Instance()->clickPanel.Get();
+    for (int i = 0; i < 200 && prompt->ActiveSelf(); ++i) {
+        g.PointerDown({0.5f, 0.45f});
+        g.Frame();
+        g.PointerUp();
+        g.Seconds(0.1);
+    }
+}
+bool ResultShown() { return MainUI::Instance()->successPanel->Owner().ActiveSelf(); }
+// A whole stage won the way a player wins it, the result panel open with both its buttons.
+void WinTheStage(test::GameWorld& g) {
+    ASSERT_TRUE(ToTheFight(g, 300));
+    PunchItOut(g);
+    for (int i = 0; i < 60 * 60 && !ResultShown(); ++i) g.Frame();
+    ASSERT_TRUE(ResultShown());
+    g.Seconds(5);
+}
+
 const Screen kScreens[] = {
     {"Start", {}, [](test::GameWorld& g) { g.Seconds(0.5); },
      {"setBtn", "goldPanel", "stageText", "startPanel/Hint", "Track", "startBtn", "shopBtn"}, {}},
@@ -89,6 +126,8 @@ const Screen kScreens[] = {
      {"setBtn", "goldPanel", "setPanel/Title", "setCloseBtn", "musicToggleRow", "soundToggleRow", "shakeToggleRow"},
      {{"setPanel/Title", "Window"}, {"setCloseBtn", "Window"}, {"musicToggleRow", "Window"}, {"shakeToggleRow", "Window"}}},
     {"Run", {}, [](test::GameWorld& g) { Press(g, "startBtn"); g.Seconds(1); }, {"Progress", "Crazy", "StageGold"}, {}},
+    {"Fight", {}, [](test::GameWorld& g) { ASSERT_TRUE(ToTheFight(g, 300)); g.Seconds(0.6); },
+     {"Progress", "Crazy", "StageGold", "TapText", "clickHandImage"}, {}},
     // Stage 4 run straight meets a spike block: the fail panel counts down, then offers the restart too.
     {"FailCountdown", {{"MyGameLogic.editorMode", "true"}, {"MyGameLogic.editorStage", "4"}},
      [](test::GameWorld& g) {
@@ -96,7 +135,7 @@ const Screen kScreens[] = {
          for (int i = 0; i < 1200 && !MainUI::Instance()->failPanel->ActiveSelf(); ++i) g.Frame();
          g.Seconds(1.2);
      },
-     {"setBtn", "failStageText", "failPanel/Title", "RestartCaption", "CountdownRing", "rebornBtn"},
+     {"setBtn", "failStageText", "failPanel/Title", "RestartCaption", "CountdownRing", "rebornBtn", "Progress", "Crazy", "StageGold"},
      {{"failStageText", "Window"}, {"RestartCaption", "Window"}, {"CountdownRing", "Window"}, {"rebornBtn", "Window"}}},
     {"FailBothButtons", {{"MyGameLogic.editorMode", "true"}, {"MyGameLogic.editorStage", "4"}},
      [](test::GameWorld& g) {
@@ -104,7 +143,7 @@ const Screen kScreens[] = {
          for (int i = 0; i < 1200 && !MainUI::Instance()->restartBtn->ActiveInHierarchy(); ++i) g.Frame();
          g.Seconds(0.3);
      },
-     {"setBtn", "failStageText", "failPanel/Title", "rebornBtn", "restartBtn"},
+     {"setBtn", "failStageText", "failPanel/Title", "rebornBtn", "restartBtn", "Progress", "Crazy", "StageGold"},
      {{"rebornBtn", "Window"}, {"restartBtn", "Window"}}},
     {"ReviveCountdown", {{"MyGameLogic.editorMode", "true"}, {"MyGameLogic.editorStage", "4"}},
      [](test::GameWorld& g) {
@@ -115,8 +154,9 @@ const Screen kScreens[] = {
          g.Seconds(0.2);
      },
      {"Progress", "Crazy", "StageGold", "ReadyCaption", "startNumber3"}, {}},
-    {"Result", {}, [](test::GameWorld& g) { MainUI::Instance()->ShowSuccessPanel(true); g.Seconds(5); },
-     {"setBtn", "goldPanel", "successStageText", "successImage", "centerPanel", "awardBtn", "nextBtn"}, {}},
+    // The run screen stays shown under the result panel, the purse and the gear.
+    {"Result", {}, WinTheStage,
+     {"setBtn", "goldPanel", "successStageText", "successImage", "centerPanel", "awardBtn", "nextBtn", "Progress", "Crazy", "StageGold"}, {}},
     {"BonusVideo", {}, [](test::GameWorld& g) {
          MainUI::Instance()->ShowSuccessPanel(true);
          g.Seconds(2);
@@ -286,6 +326,64 @@ TEST_P(FoodPanelPlacementTest, TheFoodBarFollowsTheHeadButStaysWholeInsideTheSaf
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FoodPanelPlacementTest, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::Values(kScreens[2])),
+                         [](const auto& info) { return std::string(std::get<0>(info.param).name); });
+
+// Where a scene object's meshes fall on the screen.
+Rect OnScreen(SceneObject& o, const Camera& camera) {
+    Bounds b;
+    for (MeshRenderer* r : o.GetComponentsInChildren<MeshRenderer>()) {
+        if (!r->mesh) continue;
+        const Mat4& m = r->GetTransform().LocalToWorld();
+        for (const Vec3& p : r->mesh->positions) b.Add(Vec2(camera.WorldToScreenPoint(Vec3(m * Vec4(p, 1)))));
+    }
+    return b.Box();
+}
+
+// The finisher sends the bag up the lamp column, the higher the more food the runner carried, and the camera
+// looks up at it where it stops; when the column's top lamp is then in view, the run's rows, still shown,
+// must leave it uncovered.
+class LampColumnTest : public InterfaceLayoutTest {};
+
+TEST_P(LampColumnTest, TheRunsRowsLeaveTheTopLampInViewWhereverTheBagStops) {
+    int seen = 0;
+    for (const int food : {300, 350, 400, 450}) {
+        SCOPED_TRACE(testing::Message() << "food " << food);
+        test::GameWorld game;
+        const auto use = game.Use();
+        World& w = OnShape(game, std::get<0>(GetParam()));
+        ASSERT_TRUE(ToTheFight(game, food));
+        PunchItOut(game);
+        std::vector<std::pair<std::string, Rect>> rows;
+        for (const char* name : {"Progress", "Crazy", "StageGold"}) {
+            SceneObject* o = Shown(w, name);
+            ASSERT_NE(o, nullptr) << name;
+            rows.emplace_back(name, Extent(*o));
+        }
+        SceneObject* top = &MyLamps::Instance()->m_listLamps.back()->Owner();
+        const Camera* camera = Camera::Main(w);
+        ASSERT_NE(camera, nullptr);
+        const Rect screen{0, 0, w.ScreenSize().x, w.ScreenSize().y};
+        bool flown = false, looked = false;
+        int covered = 0;
+        for (int i = 0; i < 60 * 60 && !ResultShown(); ++i) {
+            game.Frame();
+            flown = flown || MySandBag::Instance()->bFly();
+            // Where the bag has stopped, until the result panel covers it all.
+            if (!flown || MySandBag::Instance()->bFly()) continue;
+            const Rect lamp = OnScreen(*top, *camera);
+            if (!Inside(lamp, screen)) continue;
+            looked = true;
+            for (const auto& [name, row] : rows)
+                if (OverlapArea(lamp, row) > 1 && covered++ < 3)
+                    ADD_FAILURE() << name << " " << Show(row) << " covers the top lamp " << Show(lamp);
+        }
+        EXPECT_TRUE(flown);
+        seen += looked ? 1 : 0;
+    }
+    EXPECT_GT(seen, 0) << "some flight stops with the top lamp in view";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LampColumnTest, ::testing::Combine(::testing::ValuesIn(kShapes), ::testing::Values(kScreens[0])),
                          [](const auto& info) { return std::string(std::get<0>(info.param).name); });
 
 // A landscape screen has far less height than a phone: the interface is drawn larger than the whole portrait

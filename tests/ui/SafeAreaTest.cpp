@@ -2,6 +2,7 @@
 // rectangles that follow the safe area.
 #include "UiFixture.h"
 
+#include "engine/ui/LandscapeRect.h"
 #include "engine/ui/SafeArea.h"
 
 using namespace mp;
@@ -110,12 +111,18 @@ TEST_F(SafeAreaTest, ContentLaidOutForMoreHeightThanIsFreeShrinksToFitAndStillFi
         Vec2 screen;
         float fitHeight;
         float scale;  // the content's own scale
+        float landscapeFitHeight = -1;
     } cases[] = {
         {{1280, 720}, 1600, 1},    // 1920 units free: it fits as it is
         {{1280, 720}, 0, 1},       // no height asked
         {{1920, 1080}, 2400, 1920.0f / 2400.0f},
         {{1080, 2520}, 2400, 1},
         {{1080, 2520}, 3000, 2520.0f / 3000.0f},
+        // Content laid out anew for landscape asks its own height there, and only there.
+        {{1920, 1080}, 2400, 1, 1800},
+        {{1920, 1080}, 1000, 1920.0f / 2560.0f, 2560},
+        {{1920, 1080}, 2400, 1, 0},
+        {{1080, 2520}, 3000, 2520.0f / 3000.0f, 1000},
     };
     canvas->screenMatchMode = ScreenMatchMode::Expand;
     RectTransform* safe = AddRect("Safe", nullptr, {.anchorMin = {0, 0}, .anchorMax = {1, 1}});
@@ -125,6 +132,7 @@ TEST_F(SafeAreaTest, ContentLaidOutForMoreHeightThanIsFreeShrinksToFitAndStillFi
         SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " laid out for " << c.fitHeight);
         world.SetScreenSize(c.screen);
         area->fitHeight = c.fitHeight;
+        area->landscapeFitHeight = c.landscapeFitHeight;
         canvas->Layout();
         safe->Apply();
         const float k = c.scale;
@@ -133,6 +141,58 @@ TEST_F(SafeAreaTest, ContentLaidOutForMoreHeightThanIsFreeShrinksToFitAndStillFi
         ExpectNear(safe->ScreenRect(), {0, 0, c.screen.x, c.screen.y}, 0.05f);
         const float side = 100 * k * canvas->ScaleFactor();
         ExpectNear(corner->ScreenRect(), {c.screen.x - side, c.screen.y - side, side, side}, 0.05f);
-        if (k < 1) EXPECT_NEAR(safe->GetRect().height, c.fitHeight, 0.05f) << "laid out as tall as asked";
+        if (k < 1) EXPECT_NEAR(safe->GetRect().height, c.screen.x > c.screen.y && c.landscapeFitHeight >= 0 ? c.landscapeFitHeight : c.fitHeight, 0.05f)
+            << "laid out as tall as asked";
     }
+}
+
+// A panel laid out one way on a phone and another on a landscape screen: the second placement holds exactly
+// while the canvas is wider than tall, its children follow, and the phone's placement (with a move made
+// to it) comes back when the screen turns again.
+TEST_F(SafeAreaTest, ALandscapeRectPlacesItsRectangleOnlyWhileTheScreenIsWiderThanTall) {
+    canvas->screenMatchMode = ScreenMatchMode::Expand;
+    canvas->landscapeMinimum = {1080, 1280};
+    RectTransform* panel = AddRect("Panel", nullptr, {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .pivot = {0.5f, 1}, .position = {0, -100}, .size = {600, 200}});
+    RectTransform* fill = AddRect("Fill", &panel->Owner(), {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
+    auto* turned = panel->Owner().AddComponent<LandscapeRect>();
+    turned->anchorMin = turned->anchorMax = {0, 0.5f};
+    turned->pivot = {0, 0.5f};
+    turned->anchoredPosition = {40, 0};
+    turned->sizeDelta = {400, 300};
+    turned->scale = 0.8f;
+    const struct {
+        Vec2 screen;
+        bool landscape;
+        Vec2 position, size;
+        float scale;
+        Rect onScreen;  // the panel's pixels
+    } cases[] = {
+        {{540, 960}, false, {0, -100}, {600, 200}, 1, {120, 810, 300, 100}},
+        {{1280, 720}, true, {40, 0}, {400, 300}, 0.8f, {22.5f, 292.5f, 180, 135}},
+        {{1080, 1440}, false, {0, -100}, {600, 200}, 1, {315, 1215, 450, 150}},  // 3:4 stays a phone's
+        {{1080, 1080}, false, {0, -100}, {600, 200}, 1, {371.25f, 911.25f, 337.5f, 112.5f}},  // square too
+        {{1920, 1080}, true, {40, 0}, {400, 300}, 0.8f, {33.75f, 438.75f, 270, 202.5f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        world.SetScreenSize(c.screen);
+        canvas->Layout();
+        EXPECT_EQ(turned->InUse(), c.landscape);
+        ExpectNear(panel->AnchoredPosition(), c.position);
+        ExpectNear(panel->SizeDelta(), c.size);
+        EXPECT_FLOAT_EQ(panel->GetTransform().LocalScale().x, c.scale);
+        ExpectNear(panel->ScreenRect(), c.onScreen, 0.05f);
+        ExpectNear(fill->ScreenRect(), c.onScreen, 0.05f);
+    }
+    // A move made on the phone's layout survives a turn there and back.
+    world.SetScreenSize({540, 960});
+    canvas->Layout();
+    panel->SetAnchoredPosition({10, -90});
+    world.SetScreenSize({1280, 720});
+    canvas->Layout();
+    ExpectNear(panel->AnchoredPosition(), {40, 0});
+    world.SetScreenSize({540, 960});
+    canvas->Layout();
+    ExpectNear(panel->AnchoredPosition(), {10, -90});
+    ExpectNear(panel->SizeDelta(), {600, 200});
 }

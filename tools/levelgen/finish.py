@@ -168,16 +168,19 @@ def content():
 
 # ---- result panel -------------------------------------------------------------------------------------
 
-def success_panel():
+def success_panel(purse_width, purse_left_landscape, purse_y):
     """The result panel under the canvas, and the purse point the coins fly to (a direct child of the
-    canvas, so its local position is in the frame the coins move in)."""
-    from scene import bind, button, image, label, rect, safe, ui  # the interface's widget builders
+    canvas, so its local position is in the frame the coins move in: the purse's coin, 50 in from its left
+    end). The run's rows stay shown above the panel: on a phone its blocks stack below them with the two
+    buttons side by side; on a landscape screen the title and reward stand left of them and the buttons
+    below them."""
+    from scene import SAFE_MARGIN, bind, button, image, label, landscape, rect, safe, ui  # the interface's widget builders
 
     arrow = ui("rateArrow", rect((0.5, 0.5), (180, 70), (80, 96)), image("UI/Success/rate_arrow"))
     # The scale keeps the arrow's units (its art is drawn one pixel per unit) and is shown larger.
     scale = ui("RateScale", rect((0.5, 0.5), (0, -185), (500, 120)), image("UI/Success/rate_scale"), children=[arrow])
     scale["scale"] = [1.3, 1.3, 1]
-    center = ui("centerPanel", rect((0.5, 0.5), (0, -10), (880, 820)), children=[
+    center = ui("centerPanel", rect((0.5, 0.5), (0, -155), (880, 820)), children=[
         ui("Backing", rect(stretch=True), image("UI/Panels/panel_success")),
         label("Title", "REWARD", (0.5, 1.0), (0, -56), (700, 110), 70),
         ui("Chest", rect((0.5, 0.5), (0, 190), (260, 228)), image("UI/Success/chest")),
@@ -186,22 +189,28 @@ def success_panel():
         scale,
         label("Hint", "WATCH A VIDEO FOR A BONUS", (0.5, 0.5), (0, -330), (820, 70), 40),
     ])
+    landscape(center, (0.5, 0.5), (-200, -195), (880, 820))
     panel = ui("successPanel", rect(stretch=True), {
         "type": "MySuccessPanel", "successStageText": "Safe/successStageText", "successGoldText": "Safe/centerPanel/successGoldText",
         "successImage": "Safe/successImage", "rateArrow": "Safe/centerPanel/RateScale/rateArrow", "awardBtn": "Safe/awardBtn",
         "nextBtn": "Safe/nextBtn", "centerPanel": "Safe/centerPanel", "goldEnd": "/Canvas/goldEnd",
     }, children=[
         ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#000000A0", raycast=True)),
+        # A phone's free height below the run's rows holds the whole panel.
         safe(
-            ui("Rays", rect((0.5, 0.5), (0, 500), (1000, 1000)), image("UI/Success/rays", "#FFE082B0"),
-               {"type": "Rotator", "degreesPerSecond": [0, 0, 24], "useRealTime": True}),
-            label("successStageText", "Stage 1", (0.5, 0.5), (0, 730), (420, 120), 84, outline_width=6.0),
-            ui("successImage", rect((0.5, 0.5), (0, 530), (800, 240)), image("UI/Success/success_banner")),
+            landscape(ui("Rays", rect((0.5, 0.5), (0, 405), (1000, 1000)), image("UI/Success/rays", "#FFE082B0"),
+                         {"type": "Rotator", "degreesPerSecond": [0, 0, 24], "useRealTime": True}), (0.5, 0.5), (-200, 340), (1000, 1000)),
+            landscape(label("successStageText", "Stage 1", (0.5, 0.5), (0, 585), (420, 120), 84, outline_width=6.0),
+                      (0.5, 0.5), (-200, 530), (420, 120)),
+            landscape(ui("successImage", rect((0.5, 0.5), (0, 405), (800, 240)), image("UI/Success/success_banner")),
+                      (0.5, 0.5), (-200, 340), (800, 240)),
             center,
-            button("awardBtn", "UI/Buttons/btn_award", (0.5, 0.5), (0, -560), (480, 180), ["OnAwardBtnClick"], "BONUS", 64,
-                   art_icon="left"),
-            button("nextBtn", "UI/Buttons/btn_next", (0.5, 0.5), (0, -760), (420, 160), ["OnNextBtnClick"], "NEXT", 60,
-                   art_icon="right"), fit=1680),
+            landscape(button("awardBtn", "UI/Buttons/btn_award", (0.5, 0.5), (-235, -735), (480, 180), ["OnAwardBtnClick"], "BONUS",
+                             64, art_icon="left"), (0.5, 0.5), (520, -20), (480, 180)),
+            landscape(button("nextBtn", "UI/Buttons/btn_next", (0.5, 0.5), (250, -735), (420, 160), ["OnNextBtnClick"], "NEXT", 60,
+                             art_icon="right"), (0.5, 0.5), (520, -260), (420, 160)), fit=1872, landscape_fit=0),
     ], active=False)
-    gold_end = ui("goldEnd", rect((1.0, 1.0), (-290, -120), (10, 10)))
+    coin_y = purse_y - SAFE_MARGIN
+    gold_end = landscape(ui("goldEnd", rect((1.0, 1.0), (-(SAFE_MARGIN + 18 + purse_width - 50), coin_y), (10, 10))),
+                         (0.0, 1.0), (SAFE_MARGIN + purse_left_landscape + 50, coin_y), (10, 10))
     return panel, gold_end

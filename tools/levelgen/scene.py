@@ -52,6 +52,21 @@ def ui(name, rect_c, *components, children=None, active=None):
     return obj(name, layer=UI_LAYER, active=active, components=[rect_c] + list(components), children=children)
 
 
+def landscape(o, anchor, pos, size, pivot=(0.5, 0.5), scale=0):
+    """Gives `o` a second placement for screens wider than tall (`scale`: its scale there, 0 keeps it)."""
+    c = {"type": "LandscapeRect", "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": list(pivot),
+         "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    if scale:
+        c["scale"] = scale
+    o["components"].append(c)
+    return o
+
+
+def scaled(o, k):
+    o["scale"] = [k, k, 1]
+    return o
+
+
 def label(name, s, anchor=(0.5, 0.5), pos=(0, 0), size=(600, 100), font=48, **kw):
     return ui(name, rect(anchor, pos, size), text(s, font, **kw))
 
@@ -82,14 +97,21 @@ def button(name, sprite, anchor, pos, size, methods, caption=None, font=56, icon
 # A landscape screen shows the interface at this many units tall rather than the 1920 of a phone: the screens'
 # blocks fit it (the taller windows scale themselves down into it), so everything draws larger there.
 LANDSCAPE_HEIGHT = 1280
+PURSE = (264, 96)
+TOP_ROW = -92  # the gear's and the purse's centre below the safe area's top
+PURSE_LEFT_LANDSCAPE = 150  # from the safe area's left edge, beside the gear
+PROGRESS_SCALE = 0.76
 
 
-def safe(*children, name="Safe", fit=0):
+def safe(*children, name="Safe", fit=0, landscape_fit=None):
     """The part of a full-screen panel inside the screen's safe area; `fit`: the height its content needs,
-    scaled down to fit where less is free (landscape)."""
+    scaled down to fit where less is free (landscape); `landscape_fit` the same for content laid out anew
+    for landscape screens (0: none)."""
     area = {"type": "SafeArea", "margin": SAFE_MARGIN}
     if fit:
         area["fitHeight"] = fit
+    if landscape_fit is not None:
+        area["landscapeFitHeight"] = landscape_fit
     return ui(name, rect(stretch=True), area, children=list(children))
 
 
@@ -145,10 +167,13 @@ def canvas():
         ui("foodPrgImage", rect((0.0, 0.5), (30, 0), (168, 17), pivot=(0, 0.5)), image("UI/Hud/foodbar_fill")),
     ] + faces, active=False)
 
-    # The run's top rows, display-only sliders drawn untinted (not greyed as disabled controls): the road
-    # progress from the stage badge to the finish flag, the runner's head riding on it; below it the angry
-    # meter on a dark plate of its own (it reads over any scenery) and the stage gold.
-    progress = ui("Progress", rect((0.5, 1.0), (40, -120), (600, 60)), children=[
+    # The run's rows, display-only sliders drawn untinted (not greyed as disabled controls): the road
+    # progress from the stage badge to the finish flag, the runner's head riding on it; below it, at the
+    # right, the angry meter on a dark plate of its own (it reads over any scenery) and the stage gold. The
+    # run screen stays under the fail and result screens, whose gear and purse share its top row: the
+    # progress sits between them, drawn smaller. The left side stays clear for the top of the lamp column
+    # the finish looks up; on a landscape screen the progress joins the rows right of the play area.
+    progress = ui("Progress", rect((0.5, 1.0), (-63, -90), (600, 60)), children=[
         ui("distanceSlider", rect(stretch=True), image("UI/Hud/progress_frame"),
            {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 0, "fillRect": "FillArea/Fill",
             "handleRect": "HandleArea/Knob", "interactable": False, "disabledColor": WHITE}, children=[
@@ -162,7 +187,8 @@ def canvas():
             label("Caption", "STAGE", (0.5, 0.5), (0, 34), (120, 30), 22, outline_width=3.0),
             label("stageNumber", "1", (0.5, 0.5), (0, -8), (120, 84), 60)]),
     ])
-    crazy = ui("Crazy", rect((0.0, 1.0), (300, -262), (480, 84)), image("UI/Hud/angry_frame"), children=[
+    scaled(landscape(progress, (1.0, 1.0), (-297, -90), (600, 60)), PROGRESS_SCALE)
+    crazy = ui("Crazy", rect((1.0, 1.0), (-258, -225), (480, 84)), image("UI/Hud/angry_frame"), children=[
         ui("crazySlider", rect((0.5, 0.5), (0, 0), (400, 32)),
            {"type": "Slider", "minValue": 0, "maxValue": 2, "value": 2, "fillRect": "FillArea/Fill", "interactable": False,
             "disabledColor": WHITE}, children=[
@@ -170,7 +196,7 @@ def canvas():
                 ui("Fill", rect((0, 0.5), (0, 0), (400, 32), pivot=(0, 0.5)), image("UI/Hud/angry_fill", **FILLED))])]),
         label("Caption", "ANGRY", (0.5, 0.5), (0, 0), (380, 40), 28, outline="#2b1d4e", outline_width=4.0),
         ui("AngryIcon", rect((0.0, 0.5), (-6, 2), (92, 92)), image("UI/Hud/angry_icon"))])
-    stage_gold = ui("StageGold", rect((1.0, 1.0), (-166, -262), (280, 90)), image("UI/Hud/pill"), children=[
+    stage_gold = ui("StageGold", rect((1.0, 1.0), (-158, -340), (280, 90)), image("UI/Hud/pill"), children=[
         ui("Coin", rect((0.0, 0.5), (50, 0), (80, 80)), image("UI/Hud/coin")),
         label("stageGoldText", "0", (0.5, 0.5), (30, 0), (180, 90), 54)])
     run_panel = ui("runPanel", rect(stretch=True), children=[safe(progress, stage_gold, crazy)], active=False)
@@ -191,11 +217,13 @@ def canvas():
         button("shopBtn", "UI/Buttons/btn_shop", (0.0, 0.0), (110, 300), (160, 160), ["OnShopBtnClick"]),
     )])
 
-    # The purse and the settings gear, at the top corners of every screen that shows them.
-    gold_panel = ui("goldPanel", rect((1.0, 1.0), (-166, -100), (300, 96)), image("UI/Hud/pill"), children=[
+    # The purse and the settings gear, at the top corners of every screen that shows them; on a landscape
+    # screen the purse stands beside the gear, as the run's rows take the right-hand side.
+    gold_panel = ui("goldPanel", rect((1.0, 1.0), (-PURSE[0] / 2 - 18, TOP_ROW), PURSE), image("UI/Hud/pill"), children=[
         ui("Coin", rect((0.0, 0.5), (50, 0), (84, 84)), image("UI/Hud/coin")),
-        label("goldText", "0", (0.5, 0.5), (30, 0), (200, 96), 56)])
-    set_btn = button("setBtn", "UI/Buttons/btn_settings", (0.0, 1.0), (84, -100), (132, 132), ["OnSetBtnClick"])
+        label("goldText", "0", (0.5, 0.5), (36, 0), (170, 96), 56)])
+    landscape(gold_panel, (0.0, 1.0), (PURSE_LEFT_LANDSCAPE + PURSE[0] / 2, TOP_ROW), PURSE)
+    set_btn = button("setBtn", "UI/Buttons/btn_settings", (0.0, 1.0), (76, TOP_ROW), (120, 120), ["OnSetBtnClick"])
     # The gear stands over the fail and settings panels' dims (it closes the settings, and the fail panel
     # shows it); the purse under them.
     purse_corner = safe(gold_panel, name="PurseCorner")
@@ -205,20 +233,20 @@ def canvas():
     set_panel = ui("setPanel", rect(stretch=True), children=[
         ui("setDimBtn", rect(stretch=True), image("UI/Panels/dim", "#00000088", raycast=True),
            {"type": "Button", "pressedColor": WHITE, "onClick": bind("OnSetBtnClick")}),
-        safe(ui("Window", rect((0.5, 0.5), (0, 80), (800, 820)), image("UI/Panels/panel_settings", raycast=True), children=[
+        safe(landscape(ui("Window", rect((0.5, 0.5), (0, 80), (800, 820)), image("UI/Panels/panel_settings", raycast=True), children=[
             label("Title", "SETTINGS", (0.5, 1.0), (0, -88), (560, 110), 68),
             button("setCloseBtn", "UI/Buttons/btn_close", (1.0, 1.0), (-72, -88), (104, 104), ["OnSetBtnClick"]),
             toggle("musicToggle", "UI/Settings/icon_music", "UI/Settings/icon_music_off", "Music", 130, "OnMusicToggleChange"),
             toggle("soundToggle", "UI/Settings/icon_sound", "UI/Settings/icon_sound_off", "Sound", -40, "OnSoundToggleChange"),
             toggle("shakeToggle", "UI/Settings/icon_vibrate", "UI/Settings/icon_vibrate_off", "Vibration", -210, "OnShakeToggleChange"),
-        ])),
+        ]), (0.5, 0.5), (0, 20), (800, 820))),
     ], active=False)
 
     # Fail: the stage in the header, the countdown to the restart offer with its caption, and both buttons
-    # inside the window with room to its rim.
+    # inside the window with room to its rim; below the run's rows (on a landscape screen, left of them).
     fail_panel = ui("failPanel", rect(stretch=True), children=[
         ui("Dim", rect(stretch=True), image("UI/Panels/dim", "#00000099", raycast=True)),
-        safe(ui("Window", rect((0.5, 0.5), (0, 40), (880, 1160)), image("UI/Panels/panel_fail"), children=[
+        safe(landscape(ui("Window", rect((0.5, 0.5), (0, -60), (880, 1160)), image("UI/Panels/panel_fail"), children=[
             label("failStageText", "Stage 1", (0.5, 1.0), (0, -92), (760, 110), 76),
             label("Title", "FAILED!", (0.5, 1.0), (0, -262), (800, 150), 110, color="#FF5252", outline="#FFFFFF", outline_width=6.0),
             label("RestartCaption", "RESTART IN", (0.5, 1.0), (0, -400), (600, 60), 40, color="#5B48D9", outline="#FFFFFF",
@@ -229,13 +257,14 @@ def canvas():
                    "REVIVE", 58, art_icon="left"),
             button("restartBtn", "UI/Buttons/btn_restart", (0.5, 0.0), (0, 160), (460, 160), ["OnReStartBtnClick"], "RESTART", 54,
                    art_icon="left"),
-        ]), fit=1240),
+        ]), (0.5, 0.5), (-230, -40), (880, 1160), scale=0.9), fit=1240, landscape_fit=0),
     ], active=False)
 
     # The revival's 3-2-1, with a caption while a number shows.
     countdown = ui("Countdown", rect(stretch=True), children=[safe(
-        label("ReadyCaption", "GET READY!", (0.5, 0.55), (0, 290), (800, 110), 80),
-        *[ui(f"startNumber{n}", rect((0.5, 0.55), (0, 0), (320, 400)), image(f"UI/Countdown/num_{n}", enabled=False))
+        landscape(label("ReadyCaption", "GET READY!", (0.5, 0.55), (0, 290), (800, 110), 80), (0.5, 0.5), (-150, 330), (800, 110)),
+        *[landscape(ui(f"startNumber{n}", rect((0.5, 0.55), (0, 0), (320, 400)), image(f"UI/Countdown/num_{n}", enabled=False)),
+                    (0.5, 0.5), (-150, -50), (320, 400))
           for n in (3, 2, 1)])])
 
     wait_panel = ui("waitAdPanel", rect(stretch=True), children=[
@@ -249,7 +278,7 @@ def canvas():
     ad_debug = safe(label("AdDebugText", "", (0.5, 1.0), (0, -36), (1040, 56), 30, bold=False, outline_width=2.0, face=None),
                     name="DebugArea")
 
-    success_panel, gold_end = finish.success_panel()
+    success_panel, gold_end = finish.success_panel(PURSE[0], PURSE_LEFT_LANDSCAPE, TOP_ROW)
 
     shop.in_front_of_preview(set_panel, wait_panel)
     children = [run_panel, food_panel, click_panel, start_panel, success_panel, shop.panel(), purse_corner, fail_panel, set_panel,

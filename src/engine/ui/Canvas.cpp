@@ -39,6 +39,11 @@ Vec4 Canvas::SafePixelRect() const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool Canvas::Landscape() const {
+    const Vec4 px = PixelRect();
+    return px.z > px.w;
+}
+
 float Canvas::ScaleFactor() const {
     const Vec4 px = screenMatchMode == ScreenMatchMode::Expand ? SafePixelRect() : PixelRect();
     // An empty screen (a minimised window) or reference keeps canvas units as pixels.

@@ -67,6 +67,8 @@ public:
     Vec4 PixelRect() const;
     // The part of that the screen's safe area leaves free, in pixels.
     Vec4 SafePixelRect() const;
+    // Wider than tall: where landscape layouts apply.
+    bool Landscape() const;
     // Screen pixels per canvas unit.
     float ScaleFactor() const;
     // Size in canvas units, and the rectangle relative to the canvas centre.

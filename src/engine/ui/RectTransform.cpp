@@ -3,6 +3,7 @@
 
 #include "engine/assets/Fields.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LandscapeRect.h"
 #include "engine/ui/SafeArea.h"
 
 #include <algorithm>
@@ -60,11 +61,13 @@ void RectTransform::ApplySelf(bool adoptMove) {
     const SceneObject* parent = Owner().Parent();
     const Rect outer = parent ? RectOf(*parent) : Rect{};
     Transform& t = GetTransform();
+    if (LandscapeRect* turned = Owner().GetComponent<LandscapeRect>()) turned->Follow(*this);
     if (const SafeArea* safe = Owner().GetComponent<SafeArea>()) {
         // The safe area owns this rectangle's place: no offset, and extra size only to be scaled down into it.
         safe->Anchors(m_anchorMin, m_anchorMax);
         const Vec2 free = outer.Size() * (m_anchorMax - m_anchorMin);
-        const float k = safe->FitScale(free.y);
+        const Canvas* canvas = RootCanvas();
+        const float k = safe->FitScale(free.y, canvas && canvas->Landscape());
         m_sizeDelta = free / k - free;
         m_pivot = {0.5f, 0.5f};
         m_anchoredPosition = {0, 0};

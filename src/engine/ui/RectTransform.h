@@ -72,6 +72,7 @@ public:
 
 private:
     friend class Canvas;
+    friend class LandscapeRect;
     void ApplySelf(bool adoptMove);
     static void ApplyTree(SceneObject& object);
     bool MovedDirectly() const;
