@@ -30,8 +30,9 @@ TEST_F(HudPixelsTest, TheProgressBarAndTheAngryMeterDrawSolidDistinctAndOnTheirO
     options.dataDir = data.Path().string();
     options.assetRoot = MP_ASSET_DIR;
     GameHost::LoadGame(world, options);
-    world.SetScreenSize({540, 960});
-    target.Resize(540, 960);
+    // A full-size phone screen: the bar is drawn small between the gear and the purse, its rim a few pixels.
+    world.SetScreenSize({1080, 1920});
+    target.Resize(1080, 1920);
     Frames(2);
     const auto at = world.System<UiEventSystem>().PressPoint("startBtn");
     ASSERT_TRUE(at.has_value());
