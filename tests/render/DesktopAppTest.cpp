@@ -11,12 +11,15 @@
 #endif
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mp;
@@ -144,6 +147,41 @@ TEST_F(DesktopAppTest, TheRealGameGivesTheSameDumpLinesInAWindowAsHeadless) {
     ASSERT_EQ(desktop.exitCode, 0);
     ASSERT_EQ(headless.dumps.size(), 4u);
     ASSERT_EQ(desktop.dumps.size(), 4u);
+    for (size_t i = 0; i < headless.dumps.size(); ++i) EXPECT_EQ(desktop.dumps[i], headless.dumps[i]) << "dump " << i;
+}
+
+TEST_F(DesktopAppTest, AScriptedRunTakesNoPointerFromTheDesktop) {
+    // Other windows come and go over a shared display and the pointer moves when it will: such motion must
+    // not steer a run the script drives, or the same script plays differently from one run to the next.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    struct VideoEnd {
+        ~VideoEnd() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    } videoEnd;
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "no desktop pointer to move";
+    SDL_Rect desk{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &desk), 0) << SDL_GetError();
+    const std::string script = Script(R"([{"t": 0.5, "press": "startBtn"}, {"t": 1.0, "down": [0.5, 0.3]},
+        {"t": 1.2, "move": [0.6, 0.3]}, {"t": 1.5, "dump": true}, {"t": 2.0, "move": [0.4, 0.3]}, {"t": 2.4, "dump": true},
+        {"t": 2.5, "up": [0.4, 0.3]}, {"t": 3.0, "dump": true}])");
+    const GameRun headless = Game("--headless --seed 3 --script " + script, true);
+    ASSERT_EQ(headless.exitCode, 0);
+    std::filesystem::remove_all(data.Path() / "store");
+    GameRun desktop;
+    std::atomic<bool> over{false};
+    std::thread run([&] {
+        desktop = Game("--seed 3 --script " + script, true);
+        over = true;
+    });
+    // Sweep the pointer over the whole desktop, and so over the game's window, until the run ends.
+    for (int i = 0; !over; ++i) {
+        const int x = desk.x + (i * 37) % desk.w, y = desk.y + (i * 37 / desk.w * 29) % desk.h;
+        SDL_WarpMouseGlobal(x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    run.join();
+    ASSERT_EQ(desktop.exitCode, 0);
+    ASSERT_EQ(headless.dumps.size(), 3u);
+    ASSERT_EQ(desktop.dumps.size(), 3u);
     for (size_t i = 0; i < headless.dumps.size(); ++i) EXPECT_EQ(desktop.dumps[i], headless.dumps[i]) << "dump " << i;
 }
 

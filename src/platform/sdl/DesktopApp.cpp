@@ -182,13 +182,14 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
         // The game's screen: the size asked on the command line, shown whole in a window that may be smaller;
         // otherwise the window's own pixels, so the interface lays out for the window it has.
         auto screenSize = [&] { return options.sizeGiven ? Vec2(options.width, options.height) : window.DrawableSize(); };
-        // Window events feed the pointer and the pause; closing the window ends the run.
+        // Window events feed the pointer and the pause; closing the window ends the run. An unattended run
+        // takes no pointer from the desktop: a mouse passing over its window would make it play differently.
         const FrameDriver::DeviceInput device = [&](Pointer& pointer) {
             bool open = true;
             for (SDL_Event e; SDL_PollEvent(&e);) {
                 const bool wasPaused = lifecycle.Paused();
                 if (!lifecycle.Apply(e, world, scripted)) open = false;
-                else input.Apply(e, pointer, window.WindowSize(), window.DrawableSize(), screenSize());
+                else if (!scripted) input.Apply(e, pointer, window.WindowSize(), window.DrawableSize(), screenSize());
                 if (lifecycle.Paused() != wasPaused && game.audio) game.audio->Suspend(lifecycle.Paused());
             }
             if (open) world.SetScreenSize(screenSize());
