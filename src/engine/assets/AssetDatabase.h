@@ -7,6 +7,7 @@
 #pragma once
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,11 +26,17 @@ public:
     static AssetDatabase& Get();
 
     // Built-in assets; overlays are searched before them, the last added first.
-    void SetBuiltInRoot(const std::filesystem::path& root) { m_builtIn = root; }
+    void SetBuiltInRoot(const std::filesystem::path& root) { m_builtIn = root; ++m_generation; }
     const std::filesystem::path& BuiltInRoot() const { return m_builtIn; }
-    void AddOverlay(const std::filesystem::path& root) { m_overlays.insert(m_overlays.begin(), root); }
-    void ClearOverlays() { m_overlays.clear(); }
-    void ClearCache() { m_cache.clear(); m_missing.clear(); }
+    void AddOverlay(const std::filesystem::path& root) { m_overlays.insert(m_overlays.begin(), root); ++m_generation; }
+    void ClearOverlays() { m_overlays.clear(); ++m_generation; }
+    void ClearCache() { m_cache.clear(); m_missing.clear(); ++m_generation; }
+    // Changes whenever a path may load something else than before (roots changed, cache dropped): what
+    // was worked out from loaded assets (a template's prepared form) holds only while it stays the same.
+    uint64_t Generation() const { return m_generation; }
+    // Templates keep the form their first build read (on by default); off, every copy is read from JSON.
+    void SetPrepareTemplates(bool on) { m_prepareTemplates = on; }
+    bool PrepareTemplates() const { return m_prepareTemplates; }
 
     // The file an asset path resolves to with one of the extensions, or empty.
     std::filesystem::path Resolve(const std::string& path, const std::vector<std::string>& extensions) const;
@@ -40,6 +47,7 @@ public:
     template <class T>
     void Forget(const std::string& path) {
         if (auto kind = m_cache.find(std::type_index(typeid(T))); kind != m_cache.end()) kind->second.erase(path);
+        ++m_generation;
     }
     // How many files were read from disk; lets tests tell a cache hit from a read.
     int DiskReads() const { return m_diskReads; }
@@ -53,6 +61,8 @@ private:
     std::unordered_map<std::type_index, std::unordered_map<std::string, std::shared_ptr<void>>> m_cache;
     std::set<std::string> m_missing;
     int m_diskReads = 0;
+    uint64_t m_generation = 0;
+    bool m_prepareTemplates = true;
 };
 
 template <class T>

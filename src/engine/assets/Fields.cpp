@@ -61,11 +61,32 @@ void FieldReader::ReportRange(const char* field, const std::string& why, const J
 }
 
 void FieldReader::ReportRange(const char* field, const std::string& why, const std::string& kept) const {
+    m_context.warned = true;
     Log::Warning(m_context.file + ": " + Where() + "." + field + ": " + why + "; keeping " + kept);
 }
 
 void ReadComponentFields(Component& component, FieldReader& reader) {
     if (component.Type().readFields) component.Type().readFields(component, reader);
+}
+
+void ReplayComponentFields(Component& component, FieldReplayer& replayer) {
+    if (component.Type().replayFields) component.Type().replayFields(component, replayer);
+    replayer.Finish();
+}
+
+FieldReader& FieldReplayer::Reader() {
+    if (!m_reader) m_reader = std::make_unique<FieldReader>(m_object, m_context, m_self, m_component);
+    return *m_reader;
+}
+
+void FieldReplayer::Mismatch(const char* name) const {
+    throw LoadError(m_context.file + ": " + m_component + " declared \"" + name + "\" where it once declared \"" +
+                    m_fields[m_next - 1].name + "\"; its fields must keep one order");
+}
+
+void FieldReplayer::Finish() const {
+    if (m_next != m_fields.size())
+        throw LoadError(m_context.file + ": " + m_component + " no longer declares \"" + m_fields[m_next].name + "\"");
 }
 
 Json WriteComponentFields(Component& component) {

@@ -20,6 +20,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct LoadContext {
     World* world = nullptr;
     SceneObject* root = nullptr;
     std::vector<std::function<void()>> pending;
+    // A value was logged and left out: a build that logs cannot be replayed without the JSON.
+    bool warned = false;
     // Finds "/Abs/Path" from the world roots, else a path relative to the tree root, else to `from`.
     SceneObject* ResolvePath(const std::string& path, SceneObject* from) const;
     void ResolvePending();
@@ -58,6 +61,42 @@ class FieldWriter;
 template <class T, class Enable = void>
 struct FieldCodec;
 
+// Field types whose value, once read, is all the codec leaves behind: copying it gives what reading the
+// JSON again would. References and events are not: they are resolved against each new copy.
+template <class T>
+struct ReplayableField : std::bool_constant<std::is_arithmetic_v<T> || std::is_enum_v<T>> {};
+template <>
+struct ReplayableField<std::string> : std::true_type {};
+template <>
+struct ReplayableField<Vec2> : std::true_type {};
+template <>
+struct ReplayableField<Vec3> : std::true_type {};
+template <>
+struct ReplayableField<Vec4> : std::true_type {};
+template <>
+struct ReplayableField<Quat> : std::true_type {};
+template <>
+struct ReplayableField<Color> : std::true_type {};
+template <class T>
+struct ReplayableField<std::vector<T>> : ReplayableField<T> {};
+template <class T>
+struct ReplayableField<std::shared_ptr<T>> : std::bool_constant<requires { T::kKind; T::Extensions(); }> {};
+
+// One field a component's entry set, as its first build read it.
+struct RecordedField {
+    int index = 0;              // its place among the fields the type declares
+    const char* name = nullptr;
+    const void* kind = nullptr;  // its C++ type (FieldKind<T>)
+    std::shared_ptr<const void> value;  // the value read; null: read from the entry again
+};
+using RecordedFields = std::vector<RecordedField>;
+
+template <class T>
+const void* FieldKind() {
+    static const char tag = 0;
+    return &tag;
+}
+
 class FieldReader {
 public:
     // Messages name the fields as `component` on `self` ("/Stage/Road_3/Coin/MyGold"); that path is built
@@ -67,6 +106,7 @@ public:
 
     template <class T>
     void operator()(const char* name, T& value) {
+        const int index = m_index++;
         auto it = m_object.find(name);
         if (it == m_object.end()) return;
         m_known.push_back(&it.key());
@@ -76,8 +116,18 @@ public:
             throw LoadError(m_context.file + ": " + Where() + "." + name + ": " + e.what());
         } catch (const FieldRangeError& e) {
             ReportRange(name, e.what(), FieldCodec<T>::Write(value));
+            return;
+        }
+        if (m_record) {
+            RecordedField& field = m_record->emplace_back();
+            field.index = index;
+            field.name = name;
+            field.kind = FieldKind<T>();
+            if constexpr (ReplayableField<T>::value) field.value = std::make_shared<const T>(value);
         }
     }
+    // Keeps what each field read in `record`, for FieldReplayer.
+    void Record(RecordedFields* record) { m_record = record; }
     // One log line for a value out of range; the field keeps `kept`.
     void ReportRange(const char* field, const std::string& why, const std::string& kept) const;
     void ReportRange(const char* field, const std::string& why, const Json& kept) const;
@@ -96,6 +146,47 @@ private:
     std::string m_component;
     mutable std::string m_where;  // built by the first message
     std::vector<const std::string*> m_known;  // the object's own keys that a declared field read
+    RecordedFields* m_record = nullptr;
+    int m_index = 0;  // of the next declared field
+};
+
+// Sets a component's fields as a FieldReader once read them from `object`, without looking them up:
+// recorded values are copied, the others (references, events) are read from the entry again.
+class FieldReplayer {
+public:
+    FieldReplayer(const RecordedFields& fields, const Json& object, LoadContext& context, SceneObject* self,
+                  const std::string& component)
+        : m_fields(fields), m_object(object), m_context(context), m_self(self), m_component(component) {}
+
+    template <class T>
+    void operator()(const char* name, T& value) {
+        const int index = m_index++;
+        if (m_next == m_fields.size() || m_fields[m_next].index != index) return;
+        const RecordedField& field = m_fields[m_next++];
+        if (field.kind != FieldKind<T>() || (field.name != name && std::string_view(field.name) != name)) Mismatch(name);
+        if constexpr (ReplayableField<T>::value) {
+            if (field.value) {
+                value = *static_cast<const T*>(field.value.get());
+                return;
+            }
+        }
+        Reader()(name, value);
+    }
+    // Every recorded field was set: a type declaring fewer than it once did is a fault, not a quiet loss.
+    void Finish() const;
+
+private:
+    FieldReader& Reader();
+    [[noreturn]] void Mismatch(const char* name) const;
+
+    const RecordedFields& m_fields;
+    const Json& m_object;
+    LoadContext& m_context;
+    SceneObject* m_self;
+    const std::string& m_component;
+    size_t m_next = 0;
+    int m_index = 0;
+    std::unique_ptr<FieldReader> m_reader;  // made for the first field read again
 };
 
 class FieldWriter {
@@ -125,6 +216,7 @@ bool RegisterComponent() {
     if constexpr (HasFieldsFor<T>) {
         type.readFields = [](Component& c, FieldReader& r) { static_cast<T&>(c).Fields(r); };
         type.writeFields = [](Component& c, FieldWriter& w) { static_cast<T&>(c).Fields(w); };
+        type.replayFields = [](Component& c, FieldReplayer& r) { static_cast<T&>(c).Fields(r); };
     }
     if constexpr (HasMethods<T>) type.methods = [](MethodTable& m) { T::Methods(m); };
     return ComponentRegistry::Register(&type);
@@ -132,6 +224,7 @@ bool RegisterComponent() {
 
 // Reads or writes every declared field of a component.
 void ReadComponentFields(Component& component, FieldReader& reader);
+void ReplayComponentFields(Component& component, FieldReplayer& replayer);
 Json WriteComponentFields(Component& component);
 
 // ---- codecs -----------------------------------------------------------------------------------------

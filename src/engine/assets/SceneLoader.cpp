@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace mp {
@@ -17,8 +18,42 @@ const std::set<std::string> kObjectKeys{"name", "tag", "layer", "active", "posit
                                         "components", "children", "template"};
 
 std::string Where(const SceneObject& o) { return o.Path(); }
+} // namespace
 
-void ReadPlacement(const Json& j, SceneObject& o, const std::string& file) {
+// One object entry as a build read it: its header, its components with their fields, its children. An
+// entry naming another template keeps that template and its own overrides.
+struct PreparedObject {
+    std::string name;  // the object is made with this name
+    std::optional<std::string> rename;  // a template entry's own "name"
+    std::optional<std::string> tag;
+    std::optional<int> layer;
+    std::optional<Vec3> position, rotation, scale;  // rotation in Euler degrees
+    struct Part {
+        const ComponentType* type = nullptr;
+        const Json* entry = nullptr;  // for the fields read again (references, events)
+        std::optional<bool> enabled;
+        std::optional<std::string> dump;
+        RecordedFields fields;
+    };
+    std::vector<Part> components;
+    std::vector<PreparedObject> children;
+    std::shared_ptr<TemplateAsset> nested;
+    std::optional<bool> active;
+};
+
+struct PreparedTemplate {
+    PreparedObject root;
+    const AssetDatabase* assets = nullptr;  // the assets its values came from, and their generation
+    uint64_t generation = 0;
+};
+
+bool TemplateAsset::IsPrepared() const {
+    const AssetDatabase& db = AssetDatabase::Get();
+    return prepared && db.PrepareTemplates() && prepared->assets == &db && prepared->generation == db.Generation();
+}
+
+namespace {
+void ReadPlacement(const Json& j, SceneObject& o, LoadContext& context, PreparedObject* record) {
     Transform& t = o.GetTransform();
     auto floats = [&](const char* key, Vec3& out) {
         auto it = j.find(key);
@@ -26,17 +61,27 @@ void ReadPlacement(const Json& j, SceneObject& o, const std::string& file) {
         try {
             detail::ReadFloats<3>(*it, &out.x);
         } catch (const FieldTypeError& e) {
-            throw LoadError(file + ": " + Where(o) + "." + key + ": " + e.what());
+            throw LoadError(context.file + ": " + Where(o) + "." + key + ": " + e.what());
         } catch (const FieldRangeError& e) {
-            Log::Warning(file + ": " + Where(o) + "." + key + ": " + e.what() + "; keeping the template's value");
+            context.warned = true;
+            Log::Warning(context.file + ": " + Where(o) + "." + key + ": " + e.what() + "; keeping the template's value");
             return false;
         }
         return true;
     };
     Vec3 v;
-    if (floats("position", v)) t.SetLocalPosition(v);
-    if (floats("rotation", v)) t.SetLocalEulerAngles(v);
-    if (floats("scale", v)) t.SetLocalScale(v);
+    if (floats("position", v)) {
+        t.SetLocalPosition(v);
+        if (record) record->position = v;
+    }
+    if (floats("rotation", v)) {
+        t.SetLocalEulerAngles(v);
+        if (record) record->rotation = v;
+    }
+    if (floats("scale", v)) {
+        t.SetLocalScale(v);
+        if (record) record->scale = v;
+    }
 }
 
 // `where()` names the place in an error message: it is built only when there is one.
@@ -54,17 +99,85 @@ std::string StringKey(const Json& j, const char* key, const std::string& file, c
     return v.get<std::string>();
 }
 
-void ReadHeader(const Json& j, SceneObject& o, const std::string& file) {
+// Name (a template entry's override only: a plain object is made with its name), tag, layer, placement.
+void ReadHeader(const Json& j, SceneObject& o, LoadContext& context, PreparedObject* record, bool rename) {
     const auto where = [&o] { return Where(o); };
-    if (j.contains("name")) o.SetName(StringKey(j, "name", file, where));
-    if (j.contains("tag")) o.SetTag(StringKey(j, "tag", file, where));
-    if (j.contains("layer")) o.SetLayer(Layers::NameToLayer(StringKey(j, "layer", file, where)));
-    ReadPlacement(j, o, file);
+    if (j.contains("name")) {
+        o.SetName(StringKey(j, "name", context.file, where));
+        if (record && rename) record->rename = o.Name();
+    }
+    if (j.contains("tag")) {
+        o.SetTag(StringKey(j, "tag", context.file, where));
+        if (record) record->tag = o.Tag();
+    }
+    if (j.contains("layer")) {
+        o.SetLayer(Layers::NameToLayer(StringKey(j, "layer", context.file, where)));
+        if (record) record->layer = o.Layer();
+    }
+    ReadPlacement(j, o, context, record);
 }
 
-void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context, int depth);
+void ApplyHeader(const PreparedObject& p, SceneObject& o) {
+    if (p.rename) o.SetName(*p.rename);
+    if (p.tag) o.SetTag(*p.tag);
+    if (p.layer) o.SetLayer(*p.layer);
+    Transform& t = o.GetTransform();
+    if (p.position) t.SetLocalPosition(*p.position);
+    if (p.rotation) t.SetLocalEulerAngles(*p.rotation);
+    if (p.scale) t.SetLocalScale(*p.scale);
+}
 
-SceneObject* BuildNode(World& world, const Json& j, SceneObject* parent, LoadContext& context, int depth) {
+// A component's "dump" entry: its fields (and what it adds) join every dump line under that name.
+void AddDumpSection(World& world, const std::string& section, Component* c) {
+    world.SetDumpSection(section, [ref = Ref<Component>(c)]() -> Json {
+        Component* live = ref.Get();
+        if (!live) return nullptr;
+        Json section = WriteComponentFields(*live);
+        live->AddToDump(section);
+        return section;
+    });
+}
+
+void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context, int depth, PreparedObject* record);
+void Replay(World& world, const PreparedObject& p, SceneObject& o, LoadContext& context, int depth);
+
+// Builds a template's tree into `o` (made with the template's name), from its prepared form when it has a
+// current one, else from its JSON, preparing it when the build logs nothing; then resolves its references.
+void BuildTemplate(World& world, const TemplateAsset& asset, SceneObject& o, LoadContext& context, int depth) {
+    if (asset.IsPrepared()) {
+        Replay(world, asset.prepared->root, o, context, depth);
+        context.ResolvePending();
+        return;
+    }
+    const AssetDatabase& db = AssetDatabase::Get();
+    std::shared_ptr<PreparedTemplate> record;
+    if (db.PrepareTemplates()) {
+        record = std::make_shared<PreparedTemplate>();
+        record->assets = &db;
+        record->generation = db.Generation();
+        record->root.name = o.Name();
+    }
+    const bool warnedBefore = context.warned;
+    context.warned = false;
+    BuildInto(world, asset.tree, o, context, depth, record ? &record->root : nullptr);
+    context.ResolvePending();
+    const bool warned = context.warned;
+    context.warned = warnedBefore || warned;
+    if (record && !warned && record->generation == db.Generation()) asset.prepared = std::move(record);
+}
+
+// A child entry naming another template: that template's tree, then the entry's overrides.
+SceneObject* BuildNested(World& world, const TemplateAsset& nested, const std::string& name, SceneObject* parent, int depth) {
+    SceneObject* o = world.CreateObject(name, parent);
+    LoadContext inner;
+    inner.file = nested.file;
+    inner.world = &world;
+    inner.root = o;
+    BuildTemplate(world, nested, *o, inner, depth);
+    return o;
+}
+
+SceneObject* BuildNode(World& world, const Json& j, SceneObject* parent, LoadContext& context, int depth, PreparedObject* record) {
     if (!j.is_object()) throw LoadError(context.file + ": an object entry must be a JSON object");
     // A nested template is built from its own file, then takes this entry's overrides.
     if (j.contains("template")) {
@@ -73,33 +186,36 @@ SceneObject* BuildNode(World& world, const Json& j, SceneObject* parent, LoadCon
         const std::string path = StringKey(j, "template", context.file, parentWhere);
         auto nested = LoadAsset<TemplateAsset>(path);
         if (!nested) throw LoadError(context.file + ": no template at \"" + path + "\"");
-        LoadContext inner;
-        inner.file = nested->file;
-        inner.world = &world;
         // The template's own faults are its file's, not the file that uses it.
-        SceneObject* o = world.CreateObject(StringKey(nested->tree, "name", nested->file, [] { return std::string("/"); }), parent);
-        inner.root = o;
-        BuildInto(world, nested->tree, *o, inner, depth + 1);
-        inner.ResolvePending();
+        const std::string name = StringKey(nested->tree, "name", nested->file, [] { return std::string("/"); });
+        SceneObject* o = BuildNested(world, *nested, name, parent, depth + 1);
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!kObjectKeys.count(it.key()) || it.key() == "components" || it.key() == "children")
                 throw LoadError(context.file + ": " + o->Path() + ": a template entry cannot set \"" + it.key() + "\"");
-        ReadHeader(j, *o, context.file);
-        if (j.contains("active")) o->SetActive(BoolKey(j, "active", context.file, [o] { return o->Path(); }));
+        if (record) {
+            record->name = name;
+            record->nested = nested;
+        }
+        ReadHeader(j, *o, context, record, true);
+        if (j.contains("active")) {
+            o->SetActive(BoolKey(j, "active", context.file, [o] { return o->Path(); }));
+            if (record) record->active = o->ActiveSelf();
+        }
         return o;
     }
     const auto parentWhere = [parent] { return parent ? parent->Path() : std::string("/"); };
     SceneObject* o = world.CreateObject(j.contains("name") ? StringKey(j, "name", context.file, parentWhere) : "Object", parent);
+    if (record) record->name = o->Name();
     if (!context.root) context.root = o;
-    BuildInto(world, j, *o, context, depth);
+    BuildInto(world, j, *o, context, depth, record);
     return o;
 }
 
-void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context, int depth) {
+void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context, int depth, PreparedObject* record) {
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!kObjectKeys.count(it.key()) || it.key() == "template")
             throw LoadError(context.file + ": " + o.Path() + ": unknown key \"" + it.key() + "\"");
-    ReadHeader(j, o, context.file);
+    ReadHeader(j, o, context, record, false);
     if (auto it = j.find("components"); it != j.end()) {
         if (!it->is_array()) throw LoadError(context.file + ": " + o.Path() + ".components: expected an array");
         for (const Json& cj : *it) {
@@ -109,29 +225,59 @@ void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context
             const ComponentType* type = ComponentRegistry::Find(typeName);
             if (!type || !type->create)
                 throw LoadError(context.file + ": " + o.Path() + ": unknown component type \"" + typeName + "\"");
+            PreparedObject::Part* part = nullptr;
+            if (record) {
+                part = &record->components.emplace_back();
+                part->type = type;
+                part->entry = &cj;
+            }
             Component* c = o.AddComponent(*type);
-            if (cj.contains("enabled"))
+            if (cj.contains("enabled")) {
                 c->SetEnabled(BoolKey(cj, "enabled", context.file, [&] { return o.Path() + "/" + typeName; }));
+                if (part) part->enabled = c->Enabled();
+            }
             if (auto dump = cj.find("dump"); dump != cj.end()) {
                 if (!dump->is_string()) throw LoadError(context.file + ": " + o.Path() + "/" + typeName + ".dump: expected a section name");
-                world.SetDumpSection(dump->get<std::string>(), [ref = Ref<Component>(c)]() -> Json {
-                    Component* live = ref.Get();
-                    if (!live) return nullptr;
-                    Json section = WriteComponentFields(*live);
-                    live->AddToDump(section);
-                    return section;
-                });
+                AddDumpSection(world, dump->get<std::string>(), c);
+                if (part) part->dump = dump->get<std::string>();
             }
             FieldReader reader(cj, context, &o, typeName);
+            if (part) reader.Record(&part->fields);
             ReadComponentFields(*c, reader);
             reader.CheckUnknown(kComponentReserved);
         }
     }
     if (auto it = j.find("children"); it != j.end()) {
         if (!it->is_array()) throw LoadError(context.file + ": " + o.Path() + ".children: expected an array");
-        for (const Json& child : *it) BuildNode(world, child, &o, context, depth);
+        for (const Json& child : *it) BuildNode(world, child, &o, context, depth, record ? &record->children.emplace_back() : nullptr);
     }
-    if (j.contains("active")) o.SetActive(BoolKey(j, "active", context.file, [&o] { return o.Path(); }));
+    if (j.contains("active")) {
+        o.SetActive(BoolKey(j, "active", context.file, [&o] { return o.Path(); }));
+        if (record) record->active = o.ActiveSelf();
+    }
+}
+
+// The same calls in the same order as the build that prepared `p`, with the values it read.
+void Replay(World& world, const PreparedObject& p, SceneObject& o, LoadContext& context, int depth) {
+    ApplyHeader(p, o);
+    for (const PreparedObject::Part& part : p.components) {
+        Component* c = o.AddComponent(*part.type);
+        if (part.enabled) c->SetEnabled(*part.enabled);
+        if (part.dump) AddDumpSection(world, *part.dump, c);
+        FieldReplayer replayer(part.fields, *part.entry, context, &o, part.type->name);
+        ReplayComponentFields(*c, replayer);
+    }
+    for (const PreparedObject& child : p.children) {
+        if (child.nested) {
+            SceneObject* nested = BuildNested(world, *child.nested, child.name, &o, depth + 1);
+            ApplyHeader(child, *nested);
+            if (child.active) nested->SetActive(*child.active);
+            continue;
+        }
+        SceneObject* made = world.CreateObject(child.name, &o);
+        Replay(world, child, *made, context, depth);
+    }
+    if (p.active) o.SetActive(*p.active);
 }
 } // namespace
 
@@ -167,7 +313,7 @@ SceneObject* SceneLoader::BuildTree(World& world, const Json& tree, const std::s
     context.world = &world;
     SceneObject* root = nullptr;
     try {
-        root = BuildNode(world, tree, parent, context, 0);
+        root = BuildNode(world, tree, parent, context, 0, nullptr);
         context.root = root;
         context.ResolvePending();
     } catch (...) {
@@ -182,7 +328,27 @@ namespace {
 // The dormant "(Clone)" of a template, or null with one error line; the caller places it and wakes it.
 SceneObject* BuildClone(World& world, const TemplateAsset& asset, SceneObject* parent) {
     try {
-        SceneObject* o = SceneLoader::BuildTree(world, asset.tree, asset.file, parent);
+        SceneObject* o = nullptr;
+        if (asset.tree.contains("template")) {
+            o = SceneLoader::BuildTree(world, asset.tree, asset.file, parent);
+        } else {
+            World::DormantScope dormant(world);
+            LoadContext context;
+            context.file = asset.file;
+            context.world = &world;
+            try {
+                const std::string name = asset.IsPrepared() ? asset.prepared->root.name
+                                                            : StringKey(asset.tree, "name", asset.file, [parent] {
+                                                                  return parent ? parent->Path() : std::string("/");
+                                                              });
+                o = world.CreateObject(name, parent);
+                context.root = o;
+                BuildTemplate(world, asset, *o, context, 0);
+            } catch (...) {
+                if (o) world.DestroyNow(o);
+                throw;
+            }
+        }
         o->SetName(o->Name() + "(Clone)");
         return o;
     } catch (const std::exception& e) {
@@ -232,7 +398,7 @@ std::vector<SceneObject*> SceneLoader::BuildScene(World& world, const Json& scen
     std::vector<SceneObject*> roots;
     for (const Json& j : scene["objects"]) {
         context.root = nullptr;
-        roots.push_back(BuildNode(world, j, nullptr, context, 0));
+        roots.push_back(BuildNode(world, j, nullptr, context, 0, nullptr));
     }
     // Scene references may cross trees; resolve once every root exists (relative ones from their owner).
     context.root = nullptr;

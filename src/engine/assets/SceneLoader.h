@@ -11,6 +11,8 @@
 
 namespace mp {
 
+struct PreparedTemplate;
+
 struct TemplateAsset {
     static constexpr const char* kKind = "template";
     static const std::vector<std::string>& Extensions();
@@ -18,6 +20,11 @@ struct TemplateAsset {
     std::string path;
     std::string file;
     Json tree;
+    // What the first good build read from `tree` (objects, components, converted field values), so the
+    // next copies are built without the JSON; a build that logged a warning leaves none.
+    mutable std::shared_ptr<const PreparedTemplate> prepared;
+    // Whether the next copy in the current world is built from the prepared form.
+    bool IsPrepared() const;
 };
 
 class SceneLoader {

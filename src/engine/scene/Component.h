@@ -17,6 +17,7 @@ namespace mp {
 class Collider;
 struct ControllerColliderHit;
 class FieldReader;
+class FieldReplayer;
 class FieldWriter;
 class MethodTable;
 class Sequence;
@@ -36,6 +37,7 @@ struct ComponentType {
     uint32_t hooks = 0;
     void (*readFields)(Component&, FieldReader&) = nullptr;
     void (*writeFields)(Component&, FieldWriter&) = nullptr;
+    void (*replayFields)(Component&, FieldReplayer&) = nullptr;
     void (*methods)(MethodTable&) = nullptr;
 };
 
