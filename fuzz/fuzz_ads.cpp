@@ -6,13 +6,8 @@
 
 #include "ads/AdSdkManager.h"
 #include "engine/assets/JsonText.h"
-#include "engine/assets/SceneLoader.h"
-#include "engine/runner/GameHost.h"
-#include "engine/runner/Options.h"
-#include "engine/scene/World.h"
 
 #include <array>
-#include <memory>
 
 using namespace mp;
 
@@ -20,38 +15,23 @@ namespace {
 constexpr std::array<const char*, 6> kModes = {"fill", "nofill", "skip", "fail", "slow", "random"};
 
 struct Game {
-    std::unique_ptr<World> world;
+    World* world = nullptr;
     Json fields;  // the manager's fields as the scene sets them, put back before every input
 };
 std::array<Game, kModes.size()>* g_games = nullptr;
 
-void Frame(World& world) {
-    world.Step(0.25f);
-    world.EndOfFrame();
-}
+void Frame(World& world) { fuzz::Frame(world, 0.25f); }
 
-void Set(World& world, const std::string& field, const Json& value) {
-    try {
-        SceneLoader::ApplyOverride(world, "AdSdkManager." + field, value.dump());
-    } catch (const LoadError&) {
-    }
-}
+void Set(World& world, const std::string& field, const Json& value) { fuzz::TrySet(world, "AdSdkManager." + field, value.dump()); }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
     g_games = new std::array<Game, kModes.size()>();  // live for the whole run: each scene is built once
     for (size_t m = 0; m < kModes.size(); ++m) {
-        Options options;
-        options.headless = true;
-        options.ads = kModes[m];
-        options.dataDir = (fuzz::Scratch() / ("ads-data-" + std::to_string(m))).string();
-        options.assetRoot = fuzz::AssetRoot().string();
         Game& game = (*g_games)[m];
-        game.world = std::make_unique<World>();
-        GameHost::LoadGame(*game.world, options);
+        game.world = fuzz::LoadGame("ads-" + std::to_string(m), kModes[m]);
         const World::Scope scope(*game.world);
-        Frame(*game.world);
         FieldWriter writer;
         AdSdkManager::Instance()->Fields(writer);
         game.fields = writer.Out();

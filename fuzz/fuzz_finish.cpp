@@ -5,10 +5,6 @@
 #include "FuzzSupport.h"
 
 #include "engine/assets/JsonText.h"
-#include "engine/assets/SceneLoader.h"
-#include "engine/runner/GameHost.h"
-#include "engine/runner/Options.h"
-#include "engine/scene/World.h"
 #include "finish/MyLamp.h"
 #include "finish/MyLamps.h"
 #include "finish/MySandBag.h"
@@ -26,10 +22,7 @@ struct BagDefaults {
 } g_defaults;
 const char* const kLampTemplate = "Elements/MyLamp";
 
-void Frame(float dt) {
-    g_world->Step(dt);
-    g_world->EndOfFrame();
-}
+void Frame(float dt) { fuzz::Frame(*g_world, dt); }
 
 void RestoreBag(MySandBag& bag) {
     bag.flyspeed = g_defaults.flyspeed;
@@ -42,15 +35,8 @@ void RestoreBag(MySandBag& bag) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
-    Options options;
-    options.headless = true;
-    options.dataDir = (fuzz::Scratch() / "finish-data").string();
-    options.assetRoot = fuzz::AssetRoot().string();
-    options.assetDirs = {(fuzz::Scratch() / "finish").string()};
-    g_world = new World();  // lives for the whole run: the scene is built once
-    GameHost::LoadGame(*g_world, options);
+    g_world = fuzz::LoadGame("finish");
     const World::Scope scope(*g_world);
-    Frame(1.0f / 60);
     const MySandBag* bag = MySandBag::Instance();
     g_defaults.flyspeed = bag->flyspeed;
     g_defaults.maxFlyHight = bag->maxFlyHight;
@@ -77,12 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string error;
         const Json fields = ParseJsonText(body, error);
         if (fields.is_object())
-            for (auto it = fields.begin(); it != fields.end(); ++it) {
-                try {
-                    SceneLoader::ApplyOverride(*g_world, "FinishPlant/SandBag/MySandBag." + it.key(), it->dump());
-                } catch (const LoadError&) {
-                }
-            }
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                fuzz::TrySet(*g_world, "FinishPlant/SandBag/MySandBag." + it.key(), it->dump());
     }
     lamps->ResetLamps();
     bag->SetPosition(bag->GetTransform().Position());

@@ -1,11 +1,9 @@
 // Fuzz target: the shop's catalogue with the stored skin state, in the real game. The input is the catalogue,
 // then a NUL byte and the stored state (without one, nothing is stored); the shop reads both, opens, and
-// every cell is tapped twice with a purse of 2,000, while the runner and the preview wear what it picks.
+// every cell is tapped twice with a purse of 2,000, while the runner and the preview wear what it picks. The
+// game and its cells are made once: a reload fills the cells it has and makes only the ones missing.
 #include "FuzzSupport.h"
 
-#include "engine/runner/GameHost.h"
-#include "engine/runner/Options.h"
-#include "engine/scene/World.h"
 #include "engine/store/Settings.h"
 #include "game/MyGameLogic.h"
 #include "shop/MyShopItem.h"
@@ -18,22 +16,12 @@ using namespace mp;
 namespace {
 World* g_world = nullptr;
 
-void Frame() {
-    g_world->Step(1.0f / 60);
-    g_world->EndOfFrame();
-}
+void Frame() { fuzz::Frame(*g_world); }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
-    Options options;
-    options.headless = true;
-    options.dataDir = (fuzz::Scratch() / "shop-data").string();
-    options.assetRoot = fuzz::AssetRoot().string();
-    options.assetDirs = {(fuzz::Scratch() / "shop").string()};
-    g_world = new World();  // lives for the whole run: the scene is built once
-    GameHost::LoadGame(*g_world, options);
-    Frame();
+    g_world = fuzz::LoadGame("shop");
     return 0;
 }
 

@@ -30,9 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* stage = holder->AddComponent<MyGameStage>();
     stage->endPlant = Ref<SceneObject>(end);
     stage->finishPlant = Ref<SceneObject>(finish);
-    const int stages = std::min(stage->stageCount(), 3);
-    // Stage 0 and one past the end ask for stages the table lacks.
-    for (int n = 0; n <= stages + 1; ++n) stage->GenStage(n);
+    // Laying out a road is the costly part: one of the first three stages, picked by the input's length, and a
+    // stage the table lacks (below it or past its end by turns; both build stage 1 again). Every stage entry is
+    // still read and checked when the table loads.
+    const int stages = stage->stageCount();
+    if (stages > 0) stage->GenStage(1 + static_cast<int>(size / 2 % static_cast<size_t>(std::min(stages, 3))));
+    stage->GenStage(size % 2 == 0 ? 0 : stages + 1);
     world.Step(1.0f / 60);
     world.EndOfFrame();
     stage->ClearRoads();

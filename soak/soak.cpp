@@ -1,7 +1,8 @@
 // Long play: the autoplayer runs stage after stage in one game world; after every stage the live objects,
 // components, colliders, sequences and tweens are counted at the same moment of the flow (the runner sets
-// off) and compared with the first time that road was run, and resident memory is sampled.
-// Usage: mp_soak [--stages N] [--assets DIR] [--seed N]; one JSON line per stage, a summary line last.
+// off) and compared with the first time that road was run, and resident memory and the heap in use are sampled.
+// Usage: mp_soak [--stages N] [--assets DIR] [--seed N]; one JSON line per stage, a summary line last. SIGINT or
+// SIGTERM ends the run early in the same way (the summary says where it stopped).
 #include "bot/StageRuns.h"
 #include "character/MyCharacterControl.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -14,11 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,6 +31,11 @@ using namespace mp;
 using nlohmann::json;
 
 namespace {
+
+// Set by SIGINT or SIGTERM: the soak stops after the frame it is in and ends as after its last stage, so the
+// world is torn down and the leak check at exit still runs over a run cut short.
+volatile std::sig_atomic_t g_stop = 0;
+extern "C" void AskToStop(int) { g_stop = 1; }
 
 struct Counts {
     size_t objects = 0, components = 0, colliders = 0, sequences = 0, tweens = 0;
@@ -57,6 +65,13 @@ long ResidentKb() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Bytes the allocator has handed out and not had back, in kB: with the resident size it tells a growing heap from
+// pages the allocator keeps (under AddressSanitizer its own allocator holds everything and this stays near 0).
+long HeapInUseKb() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 // The road a stage number builds, as its tokens: stages past the table build the first one again.
@@ -98,7 +113,7 @@ int main(int argc, char** argv) {
         const World::Scope scope(world);
         const auto& results = world.System<bot::StageReferee>().Results();
         std::map<std::string, Counts> baseline;  // by road, at the moment the runner sets off
-        std::map<int, long> rss;
+        std::map<int, long> rss, heap;
         const long startRss = ResidentKb();
         size_t reported = 0;
         bool wasRunning = false;
@@ -106,7 +121,9 @@ int main(int argc, char** argv) {
         bool wantSnapshot = true;  // the first set-off after a result (a set-off after a death is not one)
         Counts atStart;
         long frames = 0;
-        while (!world.QuitRequested() && reported < static_cast<size_t>(stages)) {
+        std::signal(SIGINT, AskToStop);
+        std::signal(SIGTERM, AskToStop);
+        while (!world.QuitRequested() && reported < static_cast<size_t>(stages) && !g_stop) {
             world.Step(1.0f / 60);
             world.EndOfFrame();
             ++frames;
@@ -135,8 +152,12 @@ int main(int argc, char** argv) {
                     }
                 }
                 line["rssKb"] = ResidentKb();
+                line["heapKb"] = HeapInUseKb();
                 for (int pct : {10, 50, 100})
-                    if (static_cast<int>(reported) == std::max(1, stages * pct / 100)) rss[pct] = line["rssKb"];
+                    if (static_cast<int>(reported) == std::max(1, stages * pct / 100)) {
+                        rss[pct] = line["rssKb"];
+                        heap[pct] = line["heapKb"];
+                    }
                 std::cout << line.dump() << "\n" << std::flush;
             }
         }
@@ -144,7 +165,9 @@ int main(int argc, char** argv) {
         for (const json& r : results) won += r["result"] == "won" ? 1 : 0;
         summary = {{"stages", results.size()}, {"won", won}, {"frames", frames}, {"countMismatches", failures},
                    {"rssKbStart", startRss}, {"roads", baseline.size()}};
+        if (g_stop) summary["stoppedAt"] = results.size();
         for (const auto& [pct, kb] : rss) summary["rssKbAt" + std::to_string(pct)] = kb;
+        for (const auto& [pct, kb] : heap) summary["heapKbAt" + std::to_string(pct)] = kb;
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);

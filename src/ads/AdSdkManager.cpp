@@ -2,6 +2,7 @@
 #include "ads/AdSdkManager.h"
 
 #include "engine/assets/Fields.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
 #include "engine/services/Services.h"
@@ -12,6 +13,7 @@
 using namespace mp;
 
 MP_REGISTER_COMPONENT(AdSdkManager);
+MP_SCENE_NEEDS(AdSdkManager);
 
 namespace {
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }

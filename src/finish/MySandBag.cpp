@@ -14,6 +14,7 @@
 using namespace mp;
 
 MP_REGISTER_COMPONENT(MySandBag);
+MP_SCENE_NEEDS(MySandBag);
 
 void MySandBag::SetPosition(const Vec3& sandBagPoint) {
     m_bFly = false;

@@ -21,6 +21,7 @@ using namespace mp;
 using nlohmann::json;
 
 MP_REGISTER_COMPONENT(MyShopPanel);
+MP_SCENE_NEEDS(MyShopPanel);
 
 namespace {
 std::string TabKey(int tab) { return "tab_" + std::to_string(tab); }
@@ -145,9 +146,6 @@ void MyShopPanel::LoadCatalogue() {
 }
 
 void MyShopPanel::Reload() {
-    for (const Ref<MyShopItem>& ref : m_shopItemList)
-        if (MyShopItem* item = ref.Get()) GetWorld().DestroyNow(&item->Owner());
-    m_shopItemList.clear();
     m_curTab = 0;
     LoadCatalogue();
     LoadData();

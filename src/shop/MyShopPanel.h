@@ -56,7 +56,7 @@ public:
     // The catalogue and the saved state.
     // Reads the catalogue with every field the shop uses checked (one line for each bad one).
     void LoadCatalogue();
-    // Reads the catalogue and the stored state again and builds the cells anew.
+    // Reads the catalogue and the stored state again and fills the cells anew (the cells it has are reused).
     void Reload();
     void LoadData();
     void SaveData();

@@ -41,17 +41,29 @@ void MyShopPanel::OnTabChange(bool /*isOn*/) {
 }
 
 void MyShopPanel::InitShopItems() {
+    // Cells already made are given the new skins in order (building one is the costly part); more are made
+    // as needed and the rest go.
+    std::vector<Ref<MyShopItem>> made = std::move(m_shopItemList);
+    m_shopItemList.clear();
+    size_t next = 0;
+    auto reuse = [&]() -> MyShopItem* {
+        while (next < made.size())
+            if (MyShopItem* item = made[next++].Get()) return item;
+        return AddShopItem();
+    };
     for (int t = 0; t < TabCount(); ++t) {
         const json& skins = m_shopData.value("tab_" + std::to_string(t), json::array());
         for (size_t i = 0; i < skins.size(); ++i) {
-            MyShopItem* item = AddShopItem();
-            if (!item) return;
+            MyShopItem* item = reuse();
+            if (!item) break;
             // Named by place, so scripts and testers can tap a given skin.
             item->Owner().SetName("ShopItem_" + std::to_string(t) + "_" + std::to_string(i));
             item->InitItem(skins[i].value("icon", ""), static_cast<int>(i), t);
             m_shopItemList.emplace_back(item);
         }
     }
+    for (; next < made.size(); ++next)
+        if (MyShopItem* item = made[next].Get()) GetWorld().DestroyNow(&item->Owner());
     SwtichItems();
 }
 

@@ -24,7 +24,14 @@
 using namespace mp;
 
 MP_REGISTER_COMPONENT(MainUI);
-MP_SCENE_NEEDS(MainUI);
+namespace {
+// The result window is the only way on from a won stage.
+std::string MainUILinks(const Component& live) {
+    const auto& ui = static_cast<const MainUI&>(live);
+    return SceneLoader::LinkNeed(ui, "successPanel", ui.successPanel.Get(), MySuccessPanel::StaticTypeName());
+}
+} // namespace
+MP_SCENE_NEEDS_LINKED(MainUI, MainUILinks);
 MP_REGISTER_COMPONENT(UICamera);
 
 namespace {

@@ -118,6 +118,17 @@ TEST(BadDataTest, ASceneWithoutWhatTheGameNeedsIsALoadErrorNamingIt) {
                  }
          },
          "the game needs a MyFollowCamera in the scene and there is none"},
+        {"no shop", [](Json& s) { FindObject(s, "Shop")["components"] = Json::array(); },
+         "the game needs a MyShopPanel in the scene and there is none"},
+        {"ad manager disabled", [](Json& s) { ComponentOf(FindObject(s, "AdSdkManager"), "AdSdkManager")["enabled"] = false; },
+         "the game needs an AdSdkManager and the one on /AdSdkManager is disabled"},
+        {"sandbag inactive", [](Json& s) { FindObject(s, "SandBag")["active"] = false; },
+         "the game needs a MySandBag and the one on /FinishPlant/SandBag is on an inactive object"},
+        {"no result window linked", [](Json& s) { ComponentOf(FindObject(s, "Canvas"), "MainUI")["successPanel"] = nullptr; },
+         "the game needs a MySuccessPanel in /Canvas's MainUI.successPanel and there is none"},
+        {"result window disabled",
+         [](Json& s) { ComponentOf(FindObject(s, "successPanel"), "MySuccessPanel")["enabled"] = false; },
+         "the game needs a MySuccessPanel in /Canvas's MainUI.successPanel and the one on /Canvas/successPanel is disabled"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

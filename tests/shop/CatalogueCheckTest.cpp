@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 
 using namespace mp;
 using nlohmann::json;
@@ -141,6 +142,51 @@ TEST(CatalogueCheck, AStoredStateNestedTooDeepIsKeptAside) {
     EXPECT_TRUE(log.Contains("kept under \"ShopSave.broken\"", LogLevel::Warning));
     EXPECT_EQ(g.OnDisk("ShopSave.broken"), deep);
     for (int t = 0; t < 4; ++t) EXPECT_EQ(g.Shop().UsedIndex(t), 0);
+}
+
+// A catalogue read again (as a mod changes it) fills the cells there are, in order, makes the ones missing and
+// drops the rest; every cell then stands for the skin its name gives.
+TEST(CatalogueCheck, AReloadedCatalogueKeepsOneCellPerSkinNamedByPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> edit;
+        std::vector<size_t> skins;  // per tab
+    };
+    const std::vector<Case> cases = {
+        {"as packaged", [](json&) {}, {8, 8, 8, 8}},
+        {"fewer skins", [](json& s) { s["tab_0"].erase(s["tab_0"].begin() + 2, s["tab_0"].end()); s["tabcount"] = 2; }, {2, 8}},
+        {"more skins", [](json& s) { for (int i = 0; i < 5; ++i) s["tab_3"].push_back(s["tab_3"][1]); }, {8, 8, 8, 13}},
+        {"no tabs", [](json& s) { s["tabcount"] = 0; }, {}},
+        {"as packaged again", [](json&) {}, {8, 8, 8, 8}},
+    };
+    EditedCatalogue catalogue([](json&) {});
+    test::ShopGame g({}, catalogue.Dirs());
+    Ref<MyShopItem> first(&g.Cell(0, 0));  // a handle: it goes null if its cell is destroyed
+    bool hadCells = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ifstream in(std::filesystem::path(MP_ASSET_DIR) / "Configs/shop.json");
+        json shop = json::parse(in);
+        c.edit(shop);
+        std::ofstream(catalogue.dir.Path() / "Configs/shop.json") << shop.dump();
+        AssetDatabase::Get().Forget<TextAsset>(MyShopPanel::CATALOGUE);
+        g.Shop().Reload();
+        g.game->Frame();
+        std::set<std::string> want, have;
+        for (size_t t = 0; t < c.skins.size(); ++t)
+            for (size_t i = 0; i < c.skins[t]; ++i) want.insert(test::ShopGame::CellName(static_cast<int>(t), static_cast<int>(i)));
+        for (const MyShopItem* cell : g.Shop().shopItemList->GetComponentsInChildren<MyShopItem>(true)) {
+            EXPECT_EQ(cell->Owner().Name(), test::ShopGame::CellName(cell->Tab(), cell->Idx()));
+            EXPECT_TRUE(have.insert(cell->Owner().Name()).second) << "two cells for " << cell->Owner().Name();
+        }
+        EXPECT_EQ(have, want);
+        EXPECT_EQ(g.Shop().m_shopItemList.size(), want.size());
+        if (!want.empty() && hadCells) EXPECT_EQ(first.Get(), &g.Cell(0, 0)) << "the first cell made is used again";
+        hadCells = !want.empty();
+        if (hadCells) first = Ref<MyShopItem>(&g.Cell(0, 0));
+        g.Open();
+        g.Shop().SetActive();
+    }
 }
 
 } // namespace

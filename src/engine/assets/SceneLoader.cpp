@@ -461,15 +461,30 @@ void SceneLoader::ApplyOverride(World& world, const std::string& target, const s
 }
 
 namespace {
-std::vector<std::string>& Required() {
-    static std::vector<std::string> names;
-    return names;
+std::string A(const std::string& noun) { return (noun.empty() || std::string("AEIOU").find(noun[0]) == std::string::npos ? "a " : "an ") + noun; }
+
+struct Need {
+    std::string type;
+    SceneLoader::NeedLinks links = nullptr;
+};
+std::vector<Need>& Required() {
+    static std::vector<Need> needs;
+    return needs;
 }
 } // namespace
 
-bool SceneLoader::Require(const std::string& typeName) {
-    if (std::find(Required().begin(), Required().end(), typeName) == Required().end()) Required().push_back(typeName);
+bool SceneLoader::Require(const std::string& typeName, NeedLinks links) {
+    auto it = std::find_if(Required().begin(), Required().end(), [&](const Need& n) { return n.type == typeName; });
+    if (it == Required().end()) Required().push_back({typeName, links});
+    else if (links) it->links = links;
     return true;
+}
+
+std::string SceneLoader::LinkNeed(const Component& owner, const char* field, const Component* target, const std::string& type) {
+    const std::string where = owner.Owner().Path() + "'s " + owner.Type().name + "." + field;
+    if (!target) return "the game needs " + A(type) + " in " + where + " and there is none";
+    if (!target->Enabled()) return "the game needs " + A(type) + " in " + where + " and the one on " + target->Owner().Path() + " is disabled";
+    return {};
 }
 
 void SceneLoader::CheckRequired(World& world, const std::string& file) {
@@ -477,9 +492,9 @@ void SceneLoader::CheckRequired(World& world, const std::string& file) {
     std::map<std::string, Found, std::less<>> found;
     auto visit = [&](auto& self, SceneObject& o) -> void {
         for (const auto& c : o.Components()) {
-            auto it = std::find(Required().begin(), Required().end(), c->Type().name);
+            auto it = std::find_if(Required().begin(), Required().end(), [&](const Need& n) { return n.type == c->Type().name; });
             if (it == Required().end()) continue;
-            Found& f = found[*it];
+            Found& f = found[it->type];
             if (!f.any) f.any = c.get();
             // Dormant objects are not yet active in the hierarchy, so look up the chain of own flags.
             bool active = true;
@@ -491,14 +506,18 @@ void SceneLoader::CheckRequired(World& world, const std::string& file) {
     for (const auto& root : world.Roots()) visit(visit, *root);
     if (found.empty()) return;
     // Sorted, so the message does not depend on registration order.
-    std::vector<std::string> names = Required();
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        auto it = found.find(name);
-        if (it == found.end()) throw LoadError(file + ": the game needs a " + name + " in the scene and there is none");
-        if (it->second.live) continue;
+    std::vector<Need> needs = Required();
+    std::sort(needs.begin(), needs.end(), [](const Need& a, const Need& b) { return a.type < b.type; });
+    for (const Need& need : needs) {
+        auto it = found.find(need.type);
+        if (it == found.end()) throw LoadError(file + ": the game needs " + A(need.type) + " in the scene and there is none");
+        if (Component* live = it->second.live) {
+            if (!need.links) continue;
+            if (const std::string missing = need.links(*live); !missing.empty()) throw LoadError(file + ": " + missing);
+            continue;
+        }
         Component* c = it->second.any;
-        throw LoadError(file + ": the game needs a " + name + " and the one on " + c->Owner().Path() +
+        throw LoadError(file + ": the game needs " + A(need.type) + " and the one on " + c->Owner().Path() +
                         (c->Enabled() ? " is on an inactive object" : " is disabled"));
     }
 }

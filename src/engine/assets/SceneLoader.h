@@ -49,13 +49,20 @@ public:
 
     // Component types a game scene cannot run without (see MP_SCENE_NEEDS). A scene that holds any of them
     // must hold each, enabled, on an active object; a scene with none of them (an engine test scene) is
-    // not checked. Throws LoadError naming the file and the first type missing or switched off.
-    static bool Require(const std::string& typeName);
+    // not checked. Throws LoadError naming the file and the first type missing or switched off. `links`, if
+    // given, looks at the live instance for what it must be linked to and names the first link missing.
+    using NeedLinks = std::string (*)(const Component& live);
+    static bool Require(const std::string& typeName, NeedLinks links = nullptr);
     static void CheckRequired(World& world, const std::string& file);
+    // The message for a needed component behind a reference field: empty when it is set and enabled (its object
+    // may be hidden: panels show themselves).
+    static std::string LinkNeed(const Component& owner, const char* field, const Component* target, const std::string& type);
 };
 
 // In a component's .cpp: the game's scenes must hold one of these, enabled and active.
 #define MP_SCENE_NEEDS(T) static const bool mp_scene_needs_##T = ::mp::SceneLoader::Require(#T)
+// The same, with a check of what its live instance must be linked to (see SceneLoader::Require).
+#define MP_SCENE_NEEDS_LINKED(T, links) static const bool mp_scene_needs_##T = ::mp::SceneLoader::Require(#T, links)
 
 // Shorthand for game code.
 inline SceneObject* Instantiate(const std::string& templatePath, SceneObject* parent = nullptr, bool worldPositionStays = false) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace mp {
@@ -559,13 +560,10 @@ void SimulatedAdNetwork::Advance(float dt) {
         }
     }
     // Due timers, earliest first; each runs in this frame's turn of the queue.
-    std::vector<Timer> due;
-    for (auto it = m_timers.begin(); it != m_timers.end();) {
-        if (it->at <= m_now + 1e-9) {
-            due.push_back(std::move(*it));
-            it = m_timers.erase(it);
-        } else ++it;
-    }
+    // Taken out in one pass: erasing one by one moves every later timer each time.
+    const auto firstLater = std::stable_partition(m_timers.begin(), m_timers.end(), [this](const Timer& t) { return t.at <= m_now + 1e-9; });
+    std::vector<Timer> due(std::make_move_iterator(m_timers.begin()), std::make_move_iterator(firstLater));
+    m_timers.erase(m_timers.begin(), firstLater);
     std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return std::tie(a.at, a.order) < std::tie(b.at, b.order); });
     for (auto& t : due) Post(std::move(t.fn));
     RefreshVideo();
