@@ -421,6 +421,10 @@ void AutoPlayer::Steer() {
     m_phase = "running";
     const double now = m_world.Time().time;
     if (now - m_lastTrail >= 0.1) {
+        // The path of the stage being played only: a long autoplayed session would keep every stage's for good.
+        const int stage = MyGameLogic::Exists() ? MyGameLogic::Instance()->m_curStage : 0;
+        if (stage != m_trailStage) m_trail.clear();
+        m_trailStage = stage;
         m_trail.push_back(m_runner.position);
         m_lastTrail = now;
     }

@@ -152,7 +152,7 @@ public:
     // Its state for the dump line ("bot").
     nlohmann::json Dump() const;
     const LanePlan& Plan() const { return m_plan; }
-    const std::vector<Vec3>& Trail() const { return m_trail; }  // runner positions while running, every 0.1 s
+    const std::vector<Vec3>& Trail() const { return m_trail; }  // runner positions on this stage, every 0.1 s
 
     // Used by the handler tables (ElementKinds.cpp).
     bool Visible(const std::string& objectName) const;
@@ -194,6 +194,7 @@ private:
     std::string m_phase = "idle";
     std::vector<Vec3> m_trail;
     double m_lastTrail = -1;
+    int m_trailStage = -1;  // the stage the trail is of
 };
 
 // The handler tables (ElementKinds.cpp).

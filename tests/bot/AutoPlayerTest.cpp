@@ -3,6 +3,9 @@
 #include "bot/StageRuns.h"
 #include "GameRun.h"
 #include "TestWorld.h"
+#include "character/MyCharacterControl.h"
+#include "engine/runner/GameHost.h"
+#include "game/MyGameLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace mp::bot {
 namespace {
@@ -190,6 +194,38 @@ TEST(AutoplayRunTest, DeathsAreCountedWithTheirCauseAndTooManyFailTheStage) {
     EXPECT_EQ(lines[0]["why"], "died 4 times");
     EXPECT_EQ(lines[0]["deaths"].get<int>(), StageReferee::kMaxDeaths + 1);
     EXPECT_EQ(lines[0]["causes"], nlohmann::json(std::vector<std::string>(4, "MyDeadBox_1")));
+}
+
+// The path kept (for the stage map) is the one of the stage being played: a session of many stages would
+// otherwise hold every stage's path until it ends.
+TEST(AutoplayRunTest, ThePathKeptIsOnlyThatOfTheStageBeingPlayed) {
+    mp::test::TempDir data;
+    Options options;
+    options.headless = true;
+    options.autoplay = true;
+    options.stages = 2;
+    options.dataDir = data.Path().string();
+    options.assetRoot = MP_ASSET_DIR;
+    World world;
+    GameHost::LoadGame(world, options);
+    std::ostringstream lines;
+    Install(world, options, lines);
+    const World::Scope scope(world);
+    const StageReferee& referee = world.System<StageReferee>();
+    const AutoPlayer& bot = world.System<AutoPlayer>();
+    size_t firstStage = 0;
+    int runningOnSecond = 0;
+    for (int frame = 0; frame < 60 * 240 && runningOnSecond < 120; ++frame) {
+        world.Step(1.0f / 60);
+        world.EndOfFrame();
+        if (referee.Results().empty()) continue;
+        if (firstStage == 0) firstStage = bot.Trail().size();
+        if (MyGameLogic::Instance()->m_curStage != 1 && MyCharacterControl::Instance()->m_bStart) ++runningOnSecond;
+    }
+    ASSERT_EQ(runningOnSecond, 120) << "the second stage was never run";
+    EXPECT_GT(firstStage, 100u) << "a whole stage, a point every 0.1 s";
+    EXPECT_GT(bot.Trail().size(), 0u);
+    EXPECT_LE(bot.Trail().size(), 25u) << "two seconds into the second stage";
 }
 
 } // namespace
