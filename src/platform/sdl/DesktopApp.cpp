@@ -91,7 +91,8 @@ public:
     FrameDriver driver;
     std::unique_ptr<World> world;
     SdlAudioBackend* audio = nullptr;
-    std::vector<DecodedPicture> pictures;
+    std::vector<DecodedPicture> pictures;     // what the first frame shows
+    std::unique_ptr<PictureDecoder> decoder;  // the scene's other pictures, still coming
     int exitCode = kExitOk;                // of the load; the driver's tells how the frames ended
     bool stepped = false;                  // the first frame has been stepped
     std::vector<std::string> screenshots;  // the first frame's
@@ -111,19 +112,19 @@ private:
             return;
         }
         clock.Phase("scene loaded");
-        // The scene's pictures are decoded alongside the first step; the GL thread only uploads them.
-        std::thread decoder([this, &clock, files = ScenePictureFiles(*world)] {
-            pictures = DecodePictures(files);
-            clock.Phase("pictures decoded");
-        });
-        struct JoinAtEnd {
-            std::thread& t;
-            ~JoinAtEnd() { t.join(); }
-        } joinDecoder{decoder};
+        // The scene's pictures are decoded alongside the first step, those shown now first; the GL thread
+        // only uploads them.
+        decoder = std::make_unique<PictureDecoder>(ScenePictureFiles(*world));
         if (!go.get() || !driver.BeginFrame(*world)) return;
         screenshots = driver.TakeScreenshots();
         world->Step(driver.FrameTime(options.dt));
         clock.Phase("first step");
+        // The first frame waits only for what it shows; the rest is handed over as the game runs.
+        size_t shown = 0;
+        PictureFiles files = ScenePictureFiles(*world, &shown);
+        files.resize(shown);
+        pictures = decoder->Take(files);
+        clock.Phase("pictures shown decoded");
         stepped = true;
     }
 
@@ -207,6 +208,10 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
             else {
                 shots = driver.TakeScreenshots();
                 world.Step(driver.FrameTime(pacer.Tick()));
+            }
+            if (game.decoder) {
+                renderer.Context().textures.Adopt(game.decoder->TakeReady());
+                if (game.decoder->Finished()) game.decoder.reset();
             }
             const Vec2 drawable = window.DrawableSize();
             const Vec2 screen = screenSize();

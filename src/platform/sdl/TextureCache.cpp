@@ -175,10 +175,11 @@ DecodedPicture DecodePicture(const std::filesystem::path& file, bool repeat) {
     return out;
 }
 
-std::vector<std::pair<std::filesystem::path, bool>> ScenePictureFiles(const World& world) {
-    std::set<std::pair<std::string, bool>> files;
+PictureFiles ScenePictureFiles(const World& world, size_t* shown) {
+    std::set<std::pair<std::string, bool>> now, later;
     auto visit = [&](auto& self, const SceneObject& o) -> void {
         for (const auto& c : o.Components()) {
+            auto& files = c->IsActiveAndEnabled() ? now : later;
             if (const auto* image = dynamic_cast<const Image*>(c.get())) {
                 for (const auto* sprite : {image->sprite.get(), image->overrideSprite.get()})
                     if (sprite) files.emplace(sprite->file.string(), false);
@@ -193,24 +194,76 @@ std::vector<std::pair<std::filesystem::path, bool>> ScenePictureFiles(const Worl
         for (const auto& child : o.Children()) self(self, *child);
     };
     for (const auto& root : world.Roots()) visit(visit, *root);
-    return {files.begin(), files.end()};
+    PictureFiles out(now.begin(), now.end());
+    if (shown) *shown = out.size();
+    for (const auto& f : later)
+        if (!now.count(f)) out.emplace_back(f);
+    return out;
 }
 
-std::vector<DecodedPicture> DecodePictures(const std::vector<std::pair<std::filesystem::path, bool>>& files) {
-    std::vector<DecodedPicture> out(files.size());
+std::vector<DecodedPicture> DecodePictures(const PictureFiles& files) {
 #ifdef MP_WEB
     // A page has no threads: one after the other.
+    std::vector<DecodedPicture> out(files.size());
     for (size_t i = 0; i < files.size(); ++i) out[i] = DecodePicture(files[i].first, files[i].second);
     return out;
+#else
+    PictureDecoder decoder(files);
+    return decoder.Take(files);
 #endif
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
-    std::vector<std::thread> workers;
-    for (size_t t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            for (size_t i = t; i < files.size(); i += threads) out[i] = DecodePicture(files[i].first, files[i].second);
-        });
-    for (std::thread& w : workers) w.join();
+}
+
+#ifndef MP_WEB
+PictureDecoder::PictureDecoder(PictureFiles files)
+    : m_files(std::move(files)), m_pictures(m_files.size()), m_done(m_files.size(), 0), m_taken(m_files.size(), 0) {
+    const size_t threads = std::min(std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4), m_files.size());
+    for (size_t t = 0; t < threads; ++t) m_workers.emplace_back([this] { Work(); });
+}
+
+PictureDecoder::~PictureDecoder() {
+    m_stop = true;
+    for (std::thread& w : m_workers) w.join();
+}
+
+void PictureDecoder::Work() {
+    for (size_t i = m_next++; i < m_files.size() && !m_stop; i = m_next++) {
+        DecodedPicture picture = DecodePicture(m_files[i].first, m_files[i].second);
+        const std::lock_guard lock(m_mutex);
+        m_pictures[i] = std::move(picture);
+        m_done[i] = 1;
+        m_decodedOne.notify_all();
+    }
+}
+
+std::vector<DecodedPicture> PictureDecoder::Take(const PictureFiles& needed) {
+    std::vector<size_t> wanted;
+    for (const auto& file : needed)
+        if (auto it = std::find(m_files.begin(), m_files.end(), file); it != m_files.end()) wanted.push_back(static_cast<size_t>(it - m_files.begin()));
+    std::unique_lock lock(m_mutex);
+    m_decodedOne.wait(lock, [&] { return std::all_of(wanted.begin(), wanted.end(), [&](size_t i) { return m_done[i] != 0; }); });
+    return TakeDone();
+}
+
+std::vector<DecodedPicture> PictureDecoder::TakeReady() {
+    const std::lock_guard lock(m_mutex);
+    return TakeDone();
+}
+
+bool PictureDecoder::Finished() const {
+    const std::lock_guard lock(m_mutex);
+    return m_takenCount == m_files.size();
+}
+
+std::vector<DecodedPicture> PictureDecoder::TakeDone() {
+    std::vector<DecodedPicture> out;
+    for (size_t i = 0; i < m_files.size(); ++i)
+        if (m_done[i] && !m_taken[i]) {
+            out.push_back(std::move(m_pictures[i]));
+            m_taken[i] = 1;
+            ++m_takenCount;
+        }
     return out;
 }
+#endif
 
 } // namespace mp

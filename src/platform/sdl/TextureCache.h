@@ -3,10 +3,14 @@
 // texture coordinates have v up and blending has no dark fringes. Decoding is separate from uploading,
 // so pictures can be decoded on another thread while the GL starts.
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,11 +38,47 @@ struct DecodedPicture {
 
 // Decodes a PNG file; thread-safe (touches no GL).
 DecodedPicture DecodePicture(const std::filesystem::path& file, bool repeat);
+using PictureFiles = std::vector<std::pair<std::filesystem::path, bool>>;
 // Every picture file the objects of a world (active or not) name, and whether it repeats: image sprites
-// clamp, material textures repeat.
-std::vector<std::pair<std::filesystem::path, bool>> ScenePictureFiles(const World& world);
+// clamp, material textures repeat. Those that active objects' enabled images and renderers show now come
+// first; `shown`, where given, gets their count.
+PictureFiles ScenePictureFiles(const World& world, size_t* shown = nullptr);
 // Decodes pictures on a few threads at once.
-std::vector<DecodedPicture> DecodePictures(const std::vector<std::pair<std::filesystem::path, bool>>& files);
+std::vector<DecodedPicture> DecodePictures(const PictureFiles& files);
+
+#ifndef MP_WEB
+// Decodes pictures on a few threads, in the order given, while its owner goes on; each is handed over
+// once, when a caller takes what is ready.
+class PictureDecoder {
+public:
+    explicit PictureDecoder(PictureFiles files);
+    ~PictureDecoder();  // the pictures not started yet are dropped
+    PictureDecoder(const PictureDecoder&) = delete;
+    PictureDecoder& operator=(const PictureDecoder&) = delete;
+
+    // Waits until each of `needed` that this decoder has is decoded, then hands over every picture
+    // decoded and not taken yet.
+    std::vector<DecodedPicture> Take(const PictureFiles& needed);
+    // Every picture decoded and not taken yet, without waiting.
+    std::vector<DecodedPicture> TakeReady();
+    // Every picture has been handed over.
+    bool Finished() const;
+
+private:
+    void Work();
+    std::vector<DecodedPicture> TakeDone();  // under the lock
+
+    const PictureFiles m_files;
+    std::vector<DecodedPicture> m_pictures;
+    std::vector<char> m_done, m_taken;
+    size_t m_takenCount = 0;
+    std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_decodedOne;
+    std::vector<std::thread> m_workers;  // last: they start once the members above exist
+};
+#endif
 
 class TextureCache {
 public:
