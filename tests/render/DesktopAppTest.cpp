@@ -1,5 +1,6 @@
 // The game binary in a window (on the display server the tests run under): screenshots at the end and
-// from the script, the window size option, and the same game results as the headless build.
+// from the script, the window size option, the same game results as the headless build, and the sound
+// device opened once the first frame is shown.
 #include "TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +43,11 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     // The binary on the fixture scene, or with `realGame` on the game's own.
-    GameRun Game(const std::string& args, bool realGame = false) {
+    // With `errFile`, its standard error goes there.
+    GameRun Game(const std::string& args, bool realGame = false, const std::filesystem::path& errFile = {}) {
         const std::string scene = realGame ? std::string() : std::string(" --assets ") + MP_TEST_FIXTURES;
-        const std::string command = std::string(MP_GAME_BINARY) + scene + " --data-dir " +
-                                    (data.Path() / "store").string() + " " + args + " 2>/dev/null";
+        const std::string command = std::string(MP_GAME_BINARY) + scene + " --data-dir " + (data.Path() / "store").string() + " " +
+                                    args + (errFile.empty() ? std::string(" 2>/dev/null") : " 2>'" + errFile.string() + "'");
         GameRun run;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return run;
@@ -242,6 +244,19 @@ TEST_F(DesktopAppTest, AStagesRandomContentIsDrawnAlikeInAWindowAndHeadless) {
         ASSERT_FALSE(boxes.empty()) << "the stage has drawn boxes";
         for (size_t i = 0; i < headless.dumps.size(); ++i) EXPECT_EQ(desktop.dumps[i], headless.dumps[i]) << "dump " << i;
     }
+}
+
+TEST_F(DesktopAppTest, TheSoundDeviceOpensOnceTheFirstFrameIsShown) {
+    // Not on the way to the first picture, but every run gets one (here SDL's silent driver).
+    const auto log = data.Path() / "log.txt";
+    const GameRun run = Game("--frames 3", false, log);
+    ASSERT_EQ(run.exitCode, 0);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t shown = text.find("first frame after"), sound = text.find("audio driver \"dummy\"");
+    ASSERT_NE(shown, std::string::npos) << text;
+    ASSERT_NE(sound, std::string::npos) << text;
+    EXPECT_GT(sound, shown) << text;
 }
 
 TEST_F(DesktopAppTest, AFailingScriptEndsTheWindowedRunWithTheScriptErrorCode) {

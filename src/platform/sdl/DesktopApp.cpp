@@ -159,12 +159,11 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
     glClear(GL_COLOR_BUFFER_BIT);
     window.Swap();
     clock.Phase("renderer");
-    std::unique_ptr<SdlAudioDevice> audio = SdlAudioDevice::Open();
-    clock.Phase("audio");
     game.Join();
     clock.Phase("scene and first step");
     int exitCode = game.exitCode;
-    if (audio && game.audio) game.audio->AttachDevice(*audio);
+    // Opened once the first frame is shown (the sound's clock keeps time until then).
+    std::unique_ptr<SdlAudioDevice> audio;
     renderer.Context().textures.Adopt(std::move(game.pictures));
     if (game.world && exitCode == kExitOk) {
         World& world = *game.world;
@@ -233,6 +232,11 @@ int RunInWindow(const Options& options, GlWindow& window, const StartUpClock& cl
             }
             if (first) {
                 Log::Info("first frame after " + std::to_string(static_cast<int>(clock.Milliseconds())) + " ms (" + window.GlRenderer() + ")");
+                // What the first frame did not need: the sound device and the textured materials' other paths.
+                audio = SdlAudioDevice::Open();
+                if (audio && game.audio) game.audio->AttachDevice(*audio);
+                renderer.WarmUp(true);
+                clock.Phase("sound and the rest of the renderer");
                 pacer.Tick();
             }
             const int rate = world.Time().targetFrameRate > 0 ? world.Time().targetFrameRate : kDefaultFrameRate;

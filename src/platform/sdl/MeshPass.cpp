@@ -376,12 +376,10 @@ void MeshPass::WarmUp(const CameraView& view, RenderStats& stats) {
     for (size_t i = 2; i < 4; ++i) m_blended.push_back({gpu, 0, materials[i].get(), Mat4(1.0f), world, 0});
     m_matrices.assign(m_blended.size(), Mat4(1.0f));
     UploadMatrices(m_blendedInstances, m_matrices);
-    // Both programs of each path; the textured ones with the plain white texture.
-    for (bool textured : {false, true}) {
-        m_warmTextured = textured;
-        DrawOpaque(view, stats);
-        for (uint32_t i = 0; i < m_blended.size(); ++i) DrawBlended(view, SortedItem{1, this, i}, stats);
-    }
+    // The textured programs with the plain white texture.
+    m_warmTextured = warmUpTextured;
+    DrawOpaque(view, stats);
+    for (uint32_t i = 0; i < m_blended.size(); ++i) DrawBlended(view, SortedItem{1, this, i}, stats);
     m_warmTextured = false;
     m_opaque.clear();
     m_blended.clear();

@@ -50,6 +50,8 @@ public:
     bool GroundBelow(float x, float z, float maxTop, float& top) const;
 
     size_t StaticBatchCount() const { return m_chunks.size(); }
+    // Which mesh programs WarmUp draws each path with: the untextured ones or the textured ones.
+    bool warmUpTextured = false;
 
     // Static batches are drawn by this key, smallest first: nearest first, so that hidden pixels fail the
     // depth test before they are shaded; surfaces far wider than a cell (the sea) lie under and behind

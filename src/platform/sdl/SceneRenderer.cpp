@@ -143,7 +143,7 @@ void SceneRenderer::DrawSky(const CameraView& view) {
     ++m_stats.drawCalls;
 }
 
-void SceneRenderer::WarmUp() {
+void SceneRenderer::WarmUp(bool texturedMeshes) {
     RenderTarget scratch;
     scratch.Resize(8, 8);
     scratch.Bind();
@@ -161,20 +161,25 @@ void SceneRenderer::WarmUp() {
     view.frustum = Frustum::FromMatrix(view.viewProjection);
     view.viewport[2] = view.viewport[3] = 8;
     RenderStats stats;
-    for (ScenePass* pass : m_passes) pass->WarmUp(view, stats);
-    DrawSky(view);
-    // Quads with each kind of texture (a mipmapped picture, the plain white, glyph coverage), in the
-    // scene and over it.
-    QuadBatch batch;
-    const std::array<Vec3, 4> corners{Vec3(-1, 0, -1), Vec3(-1, 0, 1), Vec3(1, 0, 1), Vec3(1, 0, -1)};
-    const std::array<Vec2, 4> uv{Vec2(0, 0), Vec2(0, 1), Vec2(1, 1), Vec2(1, 0)};
-    const unsigned glyphs = m_context.fonts.GetGlyph(true, 24, 0, U'0').texture;
-    for (bool depthTest : {true, false})
-        for (unsigned texture : {m_context.textures.SoftDisc().id, m_context.textures.White().id, glyphs}) {
-            if (!texture) continue;
-            batch.Add(texture, corners, uv, Color::White());
-            m_context.DrawQuads(batch, view, depthTest, stats);
-        }
+    m_meshPass->warmUpTextured = texturedMeshes;
+    if (texturedMeshes) m_meshPass->WarmUp(view, stats);
+    else {
+        for (ScenePass* pass : m_passes) pass->WarmUp(view, stats);
+        DrawSky(view);
+        // Quads with each kind of texture (a mipmapped picture, the plain white, glyph coverage), in the
+        // scene and over it.
+        QuadBatch batch;
+        const std::array<Vec3, 4> corners{Vec3(-1, 0, -1), Vec3(-1, 0, 1), Vec3(1, 0, 1), Vec3(1, 0, -1)};
+        const std::array<Vec2, 4> uv{Vec2(0, 0), Vec2(0, 1), Vec2(1, 1), Vec2(1, 0)};
+        const unsigned glyphs = m_context.fonts.GetGlyph(true, 24, 0, U'0').texture;
+        for (bool depthTest : {true, false})
+            for (unsigned texture : {m_context.textures.SoftDisc().id, m_context.textures.White().id, glyphs}) {
+                if (!texture) continue;
+                batch.Add(texture, corners, uv, Color::White());
+                m_context.DrawQuads(batch, view, depthTest, stats);
+            }
+    }
+    m_meshPass->warmUpTextured = false;
     glDisable(GL_SCISSOR_TEST);
     scratch.BlitToWindow(8, 8);
     m_stats = {};

@@ -31,8 +31,9 @@ public:
     void Render(World& world, RenderTarget& target);
     // Draws once with every program and state into a small target of its own and copies that into the
     // window's picture, so that a software GL compiles them now (while the scene loads) and not during
-    // the first frame. Draws nothing of any scene.
-    void WarmUp();
+    // the first frame. Draws nothing of any scene. `texturedMeshes`: only the mesh paths of textured
+    // materials, which a first frame compiles for the textures it shows; the rest can wait until after it.
+    void WarmUp(bool texturedMeshes = false);
 
     const RenderStats& Stats() const { return m_stats; }
     Environment& GetEnvironment() { return m_context.environment; }
