@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace mp;
 
@@ -195,6 +197,51 @@ TEST_F(UpdateCullingTest, SwitchingCullingOnOrOffNeverRunsAComponentTwiceInAFram
     Frames(2);
     EXPECT_EQ(t->updates, 5);
     EXPECT_EQ(tw.world.Culling().Count(), 1u);  // only the late one
+}
+
+// Writes its name to a shared log each Update, so a test sees the order culled components run in.
+class Logger : public Ticker {
+    MP_COMPONENT(Logger)
+public:
+    std::vector<std::string>* log = nullptr;
+    void Update() override {
+        Ticker::Update();
+        log->push_back(Name());
+    }
+};
+
+TEST_F(UpdateCullingTest, AwakeCellsRunInTheOrderTheyWereMadeWhateverWokeThemLater) {
+    // Reach 20 on 16-unit cells: two cells apart is in reach, three is not.
+    std::vector<std::string> log;
+    SceneObject* focus = Focus(50, 0, 20);
+    auto add = [&](const char* name, float x) {
+        SceneObject* o = tw.world.CreateObject(name);
+        o->GetTransform().SetPosition({x, 0, 0});
+        o->AddComponent<Logger>()->log = &log;
+    };
+    add("First", 1);    // cell 0, out of reach at first
+    add("Second", 50);  // cell 3
+    struct Case {
+        float focusX;
+        const char* lateName;  // joins a new cell before the frame, or none
+        float lateX;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {50, nullptr, 0, {"Second"}},
+        {20, nullptr, 0, {"First", "Second"}},  // the older cell woke after the newer one
+        {20, "Third", 40, {"First", "Second", "Third"}},
+        {50, nullptr, 0, {"Second", "Third"}},
+        {-30, nullptr, 0, {"First"}},
+        {20, nullptr, 0, {"First", "Second", "Third"}},
+    };
+    for (const Case& c : cases) {
+        focus->GetTransform().SetPosition({c.focusX, 7, 0});
+        if (c.lateName) add(c.lateName, c.lateX);
+        log.clear();
+        Frames(1);
+        EXPECT_EQ(log, c.order) << "focus at " << c.focusX;
+    }
 }
 
 TEST_F(UpdateCullingTest, ACameraWithAReachIsTheFocusWhileItIsEnabled) {

@@ -41,6 +41,7 @@ void UpdateCulling::Remove(Component& c) {
     } else {
         Cell& cell = m_cells[c.m_cullCell];
         cell.members[c.m_cullIndex].component = nullptr;
+        if (!cell.holes) m_holedCells.push_back(static_cast<uint32_t>(c.m_cullCell));
         cell.holes = true;
     }
     c.m_cullCell = kNoCell;
@@ -79,6 +80,7 @@ void UpdateCulling::Place(Component& c) {
         cell.x = x;
         cell.z = z;
         cell.awake = InReach(cell);
+        if (cell.awake) m_awakeCells.push_back(it->second);  // the newest cell has the highest index
         m_cells.push_back(std::move(cell));
     }
     Cell& cell = m_cells[it->second];
@@ -109,6 +111,9 @@ void UpdateCulling::SetAwake(Cell& cell, bool awake) {
 
 void UpdateCulling::Refocus() {
     for (Cell& cell : m_cells) SetAwake(cell, InReach(cell));
+    m_awakeCells.clear();
+    for (uint32_t i = 0; i < m_cells.size(); ++i)
+        if (m_cells[i].awake) m_awakeCells.push_back(i);
 }
 
 void UpdateCulling::Compact(Cell& cell) {
@@ -120,8 +125,8 @@ void UpdateCulling::Compact(Cell& cell) {
 }
 
 void UpdateCulling::Run() {
-    for (Cell& cell : m_cells)
-        if (cell.holes) Compact(cell);
+    for (uint32_t index : m_holedCells) Compact(m_cells[index]);
+    m_holedCells.clear();
     auto pending = std::move(m_pending);
     m_pending.clear();
     for (Component* c : pending)
@@ -146,8 +151,8 @@ void UpdateCulling::Run() {
 
     m_awakeCount = 0;
     const long frame = m_world.Time().frameCount;
-    for (Cell& cell : m_cells) {
-        if (!cell.awake) continue;
+    for (uint32_t index : m_awakeCells) {
+        Cell& cell = m_cells[index];
         // Nothing joins a cell while this runs (additions wait for the next Run), so the count holds.
         const size_t count = cell.members.size();
         for (size_t i = 0; i < count; ++i) {

@@ -72,6 +72,9 @@ private:
     int m_focusX = 0, m_focusZ = 0;
     bool m_refocus = true;
     std::vector<Cell> m_cells;
+    // A long road has thousands of cells and a few near the focus: a frame walks only these.
+    std::vector<uint32_t> m_awakeCells;  // ascending, so members update in cell order
+    std::vector<uint32_t> m_holedCells;
     std::unordered_map<int64_t, uint32_t> m_cellIndex;
     std::vector<Component*> m_pending;  // added since the last Run; placed by where they stand then
     size_t m_count = 0;
