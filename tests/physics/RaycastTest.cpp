@@ -384,6 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TurnCase{"SpinAboutItsCentre", {0, 0.9f, 0}, {0, 7, 0}, {0, 0, 0}, false},
                       TurnCase{"SpinWithCentreOffTheAxis", {0.6f, 0.9f, 0}, {0, 7, 0}, {0, 0, 0}, false},
                       TurnCase{"TumbleAboutAnotherAxis", {0, 0.9f, 0}, {9, 0, 0}, {0, 0, 0}, false},
+                      TurnCase{"SpinWithCentreAhead", {0, 0, 0.7f}, {0, 7, 0}, {0, 0, 0}, false},
+                      TurnCase{"RollAboutTheCentreAhead", {0, 0, 0.7f}, {0, 0, 11}, {0, 0, 0}, false},
                       TurnCase{"SpinAndMove", {0, 0.9f, 0}, {0, 7, 0}, {0.3f, 0, 0.2f}, false},
                       TurnCase{"ParentSpins", {0, 0.9f, 0}, {0, 7, 0}, {0, 0, 0}, true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -46,12 +46,8 @@ struct ColliderProxy {
     size_t index = 0;   // in Impl::entries
     uint64_t version = 0;  // the transform's world version the Bullet object was last posed from
     TransformWatch* watch = nullptr;
+    // What a spinning pickup's turn checks every frame, together ahead of the large Bullet object.
     ColliderShape built;
-    Vec3 builtScale{1, 1, 1};
-    Vec3 halfExtents{0, 0, 0};  // box, in world units
-    btCollisionObject object;                  // in the collision world, for queries and triggers
-    std::unique_ptr<btCollisionObject> solid;  // in the dynamics world while rigid bodies may meet it
-    std::unique_ptr<btCollisionShape> shape;
     bool trigger = false;
     bool inWorld = false;
     bool dirty = false;    // in Impl::dirty: waits to be inserted or rebuilt
@@ -59,6 +55,11 @@ struct ColliderProxy {
     bool refused = false;  // kept out of Bullet while its bounds are not finite or too far (logged once)
     BodyRecord* body = nullptr;
     ControllerRecord* controller = nullptr;
+    Vec3 builtScale{1, 1, 1};
+    Vec3 halfExtents{0, 0, 0};  // box, in world units
+    btCollisionObject object;                  // in the collision world, for queries and triggers
+    std::unique_ptr<btCollisionObject> solid;  // in the dynamics world while rigid bodies may meet it
+    std::unique_ptr<btCollisionShape> shape;
 };
 
 inline ColliderProxy* ProxyOf(const btCollisionObject* object) {
@@ -155,10 +156,18 @@ struct TransformWatch final : TransformListener {
                 if (p->built.center[i] != 0) axes |= 1 << i;
         }
         if (axes == 0) return true;
-        const Mat3 a = glm::mat3_cast(before), b = glm::mat3_cast(after);
         for (int i = 0; i < 3; ++i)
-            if ((axes >> i & 1) && a[i] != b[i]) return false;
+            if ((axes >> i & 1) && RotationColumn(before, i) != RotationColumn(after, i)) return false;
         return true;
+    }
+    // Column `i` of glm::mat3_cast(q) by the same products and sums (so equal bit for bit), without the
+    // other two.
+    static Vec3 RotationColumn(const Quat& q, int i) {
+        switch (i) {
+        case 0: return {1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.w * q.z), 2 * (q.x * q.z - q.w * q.y)};
+        case 1: return {2 * (q.x * q.y - q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z + q.w * q.x)};
+        default: return {2 * (q.x * q.z + q.w * q.y), 2 * (q.y * q.z - q.w * q.x), 1 - 2 * (q.x * q.x + q.y * q.y)};
+        }
     }
 };
 
