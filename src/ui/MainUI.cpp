@@ -321,15 +321,17 @@ void MainUI::UpdateFoodPanelPosition() {
 }
 
 Rect MainUI::FoodPanelDrawnRect(SceneObject& panel) {
-    auto* own = panel.GetComponent<RectTransform>();
+    // Each rectangle asks up to the canvas: the panel's is found once, for itself and its children.
+    const Rect inner = RectTransform::RectOf(panel);
     Vec2 lo(0), hi(0);
-    if (own) lo = own->GetRect().Min(), hi = own->GetRect().Max();
+    if (panel.GetComponent<RectTransform>()) lo = inner.Min(), hi = inner.Max();
     for (const auto& child : panel.Children()) {
         auto* rt = child->GetComponent<RectTransform>();
         if (!rt || !child->ActiveSelf()) continue;
         const Vec2 at(child->GetTransform().LocalPosition());
-        lo = glm::min(lo, at + rt->GetRect().Min());
-        hi = glm::max(hi, at + rt->GetRect().Max());
+        const Rect r = rt->RectIn(inner);
+        lo = glm::min(lo, at + r.Min());
+        hi = glm::max(hi, at + r.Max());
     }
     return Rect::MinMax(lo, hi);
 }

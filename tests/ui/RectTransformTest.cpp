@@ -107,6 +107,21 @@ TEST_F(RectTransformTest, ChildrenFollowTheirParentsRectangle) {
     ExpectNear(corner->ScreenRect(), {880, 1700, 100, 100});
 }
 
+TEST_F(RectTransformTest, ARectInItsParentsKnownRectIsItsOwnRect) {
+    // A walk over siblings hands each the parent's rectangle it found once; each must come out as asked alone.
+    RectTransform* panel = AddRect("panel", nullptr, {.anchorMin = {0.1f, 0.2f}, .anchorMax = {0.9f, 0.7f}, .size = {-30, 12}});
+    const Rect inner = RectTransform::RectOf(panel->Owner());
+    ExpectNear(inner, panel->GetRect());
+    for (const RectCase& c : kRectCases) {
+        RectTransform* child = AddRect(c.name, &panel->Owner(), c.placement);
+        ExpectNear(child->RectIn(inner), child->GetRect());  // the stretched ones depend on it
+    }
+    // The canvas root's own rectangle does not come from its parent.
+    RectTransform* root = canvas->Owner().GetComponent<RectTransform>();
+    ASSERT_NE(root, nullptr);
+    ExpectNear(root->RectIn(Rect{0, 0, 3, 4}), root->GetRect());
+}
+
 TEST_F(RectTransformTest, MovingTheTransformDirectlyMovesTheAnchoredPosition) {
     RectTransform* panel = AddRect("panel", nullptr, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}});
     RectTransform* arrow =

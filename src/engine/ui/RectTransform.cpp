@@ -34,7 +34,15 @@ bool RectTransform::IsCanvasRoot() const {
 Rect RectTransform::GetRect() const {
     if (IsCanvasRoot()) return Owner().GetComponent<Canvas>()->CanvasRect();
     const SceneObject* parent = Owner().Parent();
-    const Rect outer = parent ? RectOf(*parent) : Rect{};
+    return Within(parent ? RectOf(*parent) : Rect{});
+}
+
+Rect RectTransform::RectIn(const Rect& parentRect) const {
+    if (IsCanvasRoot()) return Owner().GetComponent<Canvas>()->CanvasRect();
+    return Within(parentRect);
+}
+
+Rect RectTransform::Within(const Rect& outer) const {
     const Vec2 size = outer.Size() * (m_anchorMax - m_anchorMin) + m_sizeDelta;
     return {-m_pivot.x * size.x, -m_pivot.y * size.y, size.x, size.y};
 }

@@ -47,6 +47,8 @@ public:
 
     // The rectangle in its own local units, relative to the pivot.
     Rect GetRect() const;
+    // GetRect when the parent's RectOf is known already (a walk over siblings asks for it once).
+    Rect RectIn(const Rect& parentRect) const;
     // Local corners (z 0) in the order lower left, upper left, upper right, lower right.
     std::array<Vec3, 4> LocalCorners() const;
     std::array<Vec3, 4> WorldCorners();
@@ -76,6 +78,7 @@ private:
     void ApplySelf(bool adoptMove);
     static void ApplyTree(SceneObject& object);
     bool MovedDirectly() const;
+    Rect Within(const Rect& outer) const;
     // Takes a direct move of the transform as the anchored position.
     void Absorb();
 
