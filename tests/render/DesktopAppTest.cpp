@@ -159,7 +159,7 @@ TEST_F(DesktopAppTest, AScriptedRunTakesNoPointerFromTheDesktop) {
     struct VideoEnd {
         ~VideoEnd() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     } videoEnd;
-    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "no desktop pointer to move";
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "no desktop pointer to move (video: " << SDL_GetCurrentVideoDriver() << ")";
     SDL_Rect desk{};
     ASSERT_EQ(SDL_GetDisplayBounds(0, &desk), 0) << SDL_GetError();
     const std::string script = Script(R"([{"t": 0.5, "press": "startBtn"}, {"t": 1.0, "down": [0.5, 0.3]},
