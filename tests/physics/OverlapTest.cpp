@@ -3,6 +3,8 @@
 
 #include "engine/scene/Layers.h"
 
+#include <algorithm>
+
 namespace mp::test {
 namespace {
 
@@ -81,4 +83,47 @@ TEST_F(OverlapTest, SeesCollidersWhereTheyWereJustMoved) {
 }
 
 } // namespace
+TEST_F(OverlapTest, CollidersLeftBehindStillFollowTheirTransforms) {
+    // Colliders leave in different orders (first made, last made, one of two on a transform); those left
+    // must still be found where their transforms move them.
+    struct Case {
+        const char* name;
+        std::vector<int> leave;  // indices of the boxes whose collider goes
+    };
+    const Case cases[] = {
+        {"the first", {0}},
+        {"the last", {5}},
+        {"the middle, then the first", {2, 0}},
+        {"one of the pair on one transform", {6}},
+        {"all but two", {0, 1, 2, 4, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.Time().fixedDeltaTime = kDt;
+        PhysicsWorld& ph = w.System<PhysicsWorld>();
+        std::vector<SceneObject*> objects;
+        std::vector<Collider*> colliders;
+        for (int i = 0; i < 6; ++i) {
+            SceneObject* o = w.CreateObject("Box" + std::to_string(i));
+            o->GetTransform().SetPosition({10.0f * i, 0, 0});
+            objects.push_back(o);
+            colliders.push_back(o->AddComponent<BoxCollider>());
+        }
+        // A second collider on the last box's transform.
+        auto* second = objects[5]->AddComponent<SphereCollider>();
+        colliders.push_back(second);
+        ph.SyncTransforms();
+        for (int i : c.leave) w.DestroyNow(colliders[i]);
+        for (size_t i = 0; i < objects.size(); ++i) objects[i]->GetTransform().SetPosition({10.0f * i, 50, 0});
+        const auto hits = ph.OverlapBox({25, 50, 0}, {40, 1, 1}, ~0u, QueryTriggers::Collide);
+        std::vector<Collider*> found, expected;
+        for (const auto& h : hits) found.push_back(h.collider);
+        for (size_t i = 0; i < colliders.size(); ++i)
+            if (std::find(c.leave.begin(), c.leave.end(), static_cast<int>(i)) == c.leave.end()) expected.push_back(colliders[i]);
+        EXPECT_EQ(found, expected) << "every collider left, at its transform's new place, in the order made";
+        EXPECT_TRUE(ph.OverlapBox({25, 0, 0}, {40, 1, 1}, ~0u, QueryTriggers::Collide).empty()) << "none stays behind";
+    }
+}
+
 } // namespace mp::test

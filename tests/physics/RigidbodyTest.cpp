@@ -108,4 +108,43 @@ TEST_F(RigidbodyTest, ADisabledBodyLeavesItsCollidersStatic) {
 }
 
 } // namespace
+TEST_F(RigidbodyTest, EachColliderMovesWithTheNearestEnabledBodyAboveIt) {
+    // Root (body) / Arm (collider) / Hand (body, collider) / Finger (collider); Loose (collider) stands apart.
+    SceneObject* rootObject = Box("Root", {0, 0, 0}, {1, 1, 1});
+    auto* rootBody = rootObject->AddComponent<Rigidbody>();
+    SceneObject* arm = Box("Arm", {2, 0, 0}, {1, 1, 1}, rootObject);
+    SceneObject* hand = Box("Hand", {2, 0, 0}, {1, 1, 1}, arm);
+    SceneObject* finger = Box("Finger", {1, 0, 0}, {1, 1, 1}, hand);
+    SceneObject* loose = Box("Loose", {0, 0, 9}, {1, 1, 1});
+    Rigidbody* handBody = nullptr;
+    struct Case {
+        const char* step;
+        std::function<void()> act;
+        Rigidbody* const* root;
+        Rigidbody* const* arm;
+        Rigidbody* const* hand;
+        Rigidbody* const* finger;
+    };
+    Rigidbody* none = nullptr;
+    const Case cases[] = {
+        {"one body on the root", [] {}, &rootBody, &rootBody, &rootBody, &rootBody},
+        {"a body added lower down takes what is below it", [&] { handBody = hand->AddComponent<Rigidbody>(); }, &rootBody,
+         &rootBody, &handBody, &handBody},
+        {"the lower body switched off gives them back", [&] { handBody->SetEnabled(false); }, &rootBody, &rootBody, &rootBody,
+         &rootBody},
+        {"and on again takes them", [&] { handBody->SetEnabled(true); }, &rootBody, &rootBody, &handBody, &handBody},
+        {"the root's body gone", [&] { world.DestroyNow(rootBody); }, &none, &none, &handBody, &handBody},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        c.act();
+        world.Step(kDt);
+        EXPECT_EQ(rootObject->GetComponent<Collider>()->AttachedRigidbody(), *c.root);
+        EXPECT_EQ(arm->GetComponent<Collider>()->AttachedRigidbody(), *c.arm);
+        EXPECT_EQ(hand->GetComponent<Collider>()->AttachedRigidbody(), *c.hand);
+        EXPECT_EQ(finger->GetComponent<Collider>()->AttachedRigidbody(), *c.finger);
+        EXPECT_EQ(loose->GetComponent<Collider>()->AttachedRigidbody(), nullptr);
+    }
+}
+
 } // namespace mp::test

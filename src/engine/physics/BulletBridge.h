@@ -8,7 +8,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace mp {
@@ -136,6 +135,7 @@ struct TriggerPair {
 // that moved since the last one, however many stand still.
 struct TransformWatch final : TransformListener {
     Transform* transform = nullptr;
+    size_t index = 0;  // in Impl::watches
     std::vector<ColliderProxy*> proxies;
     std::vector<TransformWatch*>* moved = nullptr;  // the world's list of watches to sync
     bool queued = false;
@@ -191,7 +191,8 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld dynamics;
 
     std::vector<std::unique_ptr<detail::ColliderProxy>> entries;
-    std::unordered_map<const Transform*, std::unique_ptr<detail::TransformWatch>> watches;
+    // One per transform that carries colliders, found through the transform's listener.
+    std::vector<std::unique_ptr<detail::TransformWatch>> watches;
     std::vector<detail::TransformWatch*> moved;
     std::vector<std::unique_ptr<detail::BodyRecord>> bodies;
     std::vector<std::unique_ptr<detail::ControllerRecord>> controllers;

@@ -316,7 +316,7 @@ PhysicsWorld::Impl::~Impl() {
         Withdraw(*p);
         p->collider->m_proxy = nullptr;
     }
-    for (auto& [transform, watch] : watches) watch->transform->SetListener(nullptr);
+    for (auto& watch : watches) watch->transform->SetListener(nullptr);
 }
 
 void PhysicsWorld::Impl::Add(Collider& collider) {
@@ -354,15 +354,19 @@ void PhysicsWorld::Impl::Add(Collider& collider) {
 }
 
 void PhysicsWorld::Impl::Follow(ColliderProxy& p) {
-    auto& watch = watches[p.transform];
-    if (!watch) {
-        watch = std::make_unique<TransformWatch>();
+    // A transform listened to by this physics has its watch as the listener: no search.
+    auto* watch = dynamic_cast<TransformWatch*>(p.transform->Listener());
+    if (!watch || watch->moved != &moved) {
+        auto owned = std::make_unique<TransformWatch>();
+        watch = owned.get();
         watch->transform = p.transform;
         watch->moved = &moved;
-        p.transform->SetListener(watch.get());
+        watch->index = watches.size();
+        p.transform->SetListener(watch);
+        watches.push_back(std::move(owned));
     }
     watch->proxies.push_back(&p);
-    p.watch = watch.get();
+    p.watch = watch;
 }
 
 void PhysicsWorld::Impl::Unfollow(ColliderProxy& p) {
@@ -373,7 +377,12 @@ void PhysicsWorld::Impl::Unfollow(ColliderProxy& p) {
     if (!list.empty()) return;
     watch->transform->SetListener(nullptr);
     if (watch->queued) moved.erase(std::remove(moved.begin(), moved.end(), watch), moved.end());
-    watches.erase(watch->transform);
+    const size_t index = watch->index;
+    if (index + 1 != watches.size()) {
+        watches[index] = std::move(watches.back());
+        watches[index]->index = index;
+    }
+    watches.pop_back();
 }
 
 void PhysicsWorld::Impl::Remove(Collider& collider) {
@@ -692,9 +701,16 @@ Vec3 PhysicsWorld::Impl::SupportNormal(const ColliderProxy& p, const Vec3& point
 // ---- rigid bodies ------------------------------------------------------------------------------------
 
 BodyRecord* PhysicsWorld::Impl::FindBody(const ColliderProxy& p) const {
-    for (const SceneObject* o = p.owner; o; o = o->Parent())
+    if (bodies.empty()) return nullptr;
+    // Only objects that carry a body are searched for it: a road holds thousands of colliders and one body.
+    const auto carries = [this](const SceneObject* o) {
+        return std::any_of(bodies.begin(), bodies.end(), [o](const auto& b) { return b->owner == o; });
+    };
+    for (const SceneObject* o = p.owner; o; o = o->Parent()) {
+        if (!carries(o)) continue;
         for (const auto& c : o->Components())
             if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->m_record) return rb->m_record;
+    }
     return nullptr;
 }
 
