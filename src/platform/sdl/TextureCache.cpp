@@ -217,12 +217,21 @@ std::vector<DecodedPicture> DecodePictures(const PictureFiles& files) {
 PictureDecoder::PictureDecoder(PictureFiles files)
     : m_files(std::move(files)), m_pictures(m_files.size()), m_done(m_files.size(), 0), m_taken(m_files.size(), 0) {
     const size_t threads = std::min(std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4), m_files.size());
-    for (size_t t = 0; t < threads; ++t) m_workers.emplace_back([this] { Work(); });
+    for (size_t t = 0; t < threads; ++t) {
+        SDL_Thread* worker = SDL_CreateThread(&PictureDecoder::RunWorker, "pictures", this);
+        if (worker) m_workers.push_back(worker);
+    }
+    if (m_workers.empty()) Work();  // no thread to be had: decode them all here
+}
+
+int PictureDecoder::RunWorker(void* decoder) {
+    static_cast<PictureDecoder*>(decoder)->Work();
+    return 0;
 }
 
 PictureDecoder::~PictureDecoder() {
     m_stop = true;
-    for (std::thread& w : m_workers) w.join();
+    for (SDL_Thread* w : m_workers) SDL_WaitThread(w, nullptr);
 }
 
 void PictureDecoder::Work() {

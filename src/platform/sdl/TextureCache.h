@@ -10,9 +10,10 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+struct SDL_Thread;
 
 namespace mp {
 
@@ -65,6 +66,7 @@ public:
     bool Finished() const;
 
 private:
+    static int RunWorker(void* decoder);
     void Work();
     std::vector<DecodedPicture> TakeDone();  // under the lock
 
@@ -76,7 +78,9 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_decodedOne;
-    std::vector<std::thread> m_workers;  // last: they start once the members above exist
+    // SDL threads, not std::thread: SDL frees the error text a failed decode leaves in a thread only
+    // when the thread is its own. Last: they start once the members above exist.
+    std::vector<SDL_Thread*> m_workers;
 };
 #endif
 
