@@ -28,14 +28,14 @@ struct PreparedObject {
     std::optional<std::string> tag;
     std::optional<int> layer;
     std::optional<Vec3> position, rotation, scale;  // rotation in Euler degrees
-    struct Part {
+    struct ComponentRecord {
         const ComponentType* type = nullptr;
         const Json* entry = nullptr;  // for the fields read again (references, events)
         std::optional<bool> enabled;
         std::optional<std::string> dump;
         RecordedFields fields;
     };
-    std::vector<Part> components;
+    std::vector<ComponentRecord> components;
     std::vector<PreparedObject> children;
     std::shared_ptr<TemplateAsset> nested;
     std::optional<bool> active;
@@ -225,7 +225,7 @@ void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context
             const ComponentType* type = ComponentRegistry::Find(typeName);
             if (!type || !type->create)
                 throw LoadError(context.file + ": " + o.Path() + ": unknown component type \"" + typeName + "\"");
-            PreparedObject::Part* part = nullptr;
+            PreparedObject::ComponentRecord* part = nullptr;
             if (record) {
                 part = &record->components.emplace_back();
                 part->type = type;
@@ -260,7 +260,7 @@ void BuildInto(World& world, const Json& j, SceneObject& o, LoadContext& context
 // The same calls in the same order as the build that prepared `p`, with the values it read.
 void Replay(World& world, const PreparedObject& p, SceneObject& o, LoadContext& context, int depth) {
     ApplyHeader(p, o);
-    for (const PreparedObject::Part& part : p.components) {
+    for (const PreparedObject::ComponentRecord& part : p.components) {
         Component* c = o.AddComponent(*part.type);
         if (part.enabled) c->SetEnabled(*part.enabled);
         if (part.dump) AddDumpSection(world, *part.dump, c);
